@@ -1,0 +1,91 @@
+#include "audio/buffered_sound.h"
+#include <algorithm>
+#include <new>
+#include <vector>
+#include "core/out_of_memory.h"
+#include "audio/mixer_objects.h"
+
+BufferedSound* BufferedSound::Create(std::shared_ptr<AudioDevice> device, SoundDecoder& decoder) {
+    std::vector<int16_t> samples;
+    if (!decoder.readAll(samples, kMaxDecodedBytes)) return nullptr;
+    const int32_t bytes = static_cast<int32_t>(samples.size() * sizeof(int16_t));
+    const ALuint buffer =
+        NewMixerBuffer(decoder.format(), samples.data(), bytes, decoder.sampleRate());
+    if (!buffer) return nullptr;
+    const ALuint source = NewMixerSource();
+    if (!source) {
+        alDeleteBuffers(1, &buffer);
+        return nullptr;
+    }
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+    const int32_t length = static_cast<int32_t>(samples.size() / decoder.channels());
+    BufferedSound* sound = new (std::nothrow) BufferedSound(std::move(device), source, buffer, length);
+    if (!sound) {
+        alDeleteSources(1, &source);
+        alDeleteBuffers(1, &buffer);
+        throw OutOfMemory();
+    }
+    return sound;
+}
+
+BufferedSound::BufferedSound(std::shared_ptr<AudioDevice> device, ALuint source, ALuint buffer,
+                             int32_t length)
+    : Sound(std::move(device), source), buffer_(buffer), length_(length) {}
+
+BufferedSound::~BufferedSound() {
+    alSourceStop(source());
+    alSourcei(source(), AL_BUFFER, 0);
+    alDeleteBuffers(1, &buffer_);
+}
+
+void BufferedSound::play() {
+    if (MixerSourceState(source()) == AL_PLAYING) return;
+    const int32_t start = getPosition();
+    alSourcei(source(), AL_SAMPLE_OFFSET, start < length_ ? start : 0);
+    alSourcePlay(source());
+    started_ = true;
+}
+
+void BufferedSound::stop() {
+    position_ = getPosition();
+    alSourceStop(source());
+    started_ = false;
+}
+
+bool BufferedSound::isPlaying() { return MixerSourceState(source()) == AL_PLAYING; }
+
+void BufferedSound::setRepeat(bool repeat) {
+    repeat_ = repeat;
+    alSourcei(source(), AL_LOOPING, repeat ? AL_TRUE : AL_FALSE);
+}
+
+int32_t BufferedSound::getPosition() {
+    if (MixerSourceState(source()) == AL_PLAYING) {
+        ALint offset = 0;
+        alGetSourcei(source(), AL_SAMPLE_OFFSET, &offset);
+        return offset;
+    }
+    if (started_) {
+        started_ = false;
+        position_ = 0;
+    }
+    return position_;
+}
+
+void BufferedSound::setPosition(int32_t position) {
+    position = std::clamp(position, 0, length_);
+    if (MixerSourceState(source()) != AL_PLAYING) {
+        started_ = false;
+        position_ = position;
+        return;
+    }
+    if (position < length_) {
+        alSourcei(source(), AL_SAMPLE_OFFSET, position);
+    } else if (repeat_) {
+        alSourcei(source(), AL_SAMPLE_OFFSET, 0);
+    } else {
+        // Moved to the very end: the sound has finished.
+        stop();
+        position_ = 0;
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include "io/refcounted.h"
+#include "io/stream.h"
+
+// A sound that can be played, stopped, rewound, looped, seeked and have its volume set.
+// Lengths and positions count sample frames; volumes are integer percentages.
+class ISound : public IRefCounted {
+public:
+    virtual void play() = 0;
+    virtual void stop() = 0;  // the position stays where it is
+    virtual void reset() = 0;
+    virtual bool isPlaying() = 0;
+    virtual bool isSeekable() = 0;
+    virtual int32_t getLength() = 0;  // 0 when the sound cannot seek
+    virtual bool getRepeat() = 0;
+    virtual void setRepeat(bool repeat) = 0;
+    virtual int32_t getVolume() = 0;
+    virtual void setVolume(int32_t volume) = 0;
+    virtual int32_t getPosition() = 0;
+    virtual void setPosition(int32_t position) = 0;
+};
+
+// A short sound fired many times over itself: each play starts another playback.
+class ISoundEffect : public IRefCounted {
+public:
+    virtual void play() = 0;
+    virtual void stop() = 0;  // ends every playback
+    virtual int32_t getVolume() = 0;
+    virtual void setVolume(int32_t volume) = 0;
+};
+
+// Decodes a sound from any readable stream; null when the stream is not readable, its
+// data is no sound the decoder knows or is damaged, or no audio device is open.
+// Non-streamed sounds are decoded whole now; a streamed sound keeps a reference to the
+// stream and decodes from it while it plays. Throws OutOfMemory when memory runs out.
+ISound* LoadSound(IStream* stream, bool streaming);
+ISoundEffect* LoadSoundEffect(IStream* stream);

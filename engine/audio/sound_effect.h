@@ -1,0 +1,36 @@
+#pragma once
+#include <memory>
+#include <vector>
+#include <AL/al.h>
+#include "audio/audio_device.h"
+#include "audio/sound.h"
+#include "audio/sound_decoder.h"
+
+// A short sound decoded whole into one buffer and played by as many sources as there are
+// overlapping playbacks, up to kMaxVoices; past that the oldest playback starts over.
+class SoundEffect final : public RefImpl<ISoundEffect> {
+public:
+    static constexpr size_t kMaxVoices = 16;
+
+    // Null when the data is damaged or the mixer refuses it.
+    static SoundEffect* Create(std::shared_ptr<AudioDevice> device, SoundDecoder& decoder);
+
+    void play() override;
+    void stop() override;
+    int32_t getVolume() override;
+    void setVolume(int32_t volume) override;
+
+    // How many playbacks are sounding now.
+    int32_t playingCount();
+
+private:
+    SoundEffect(std::shared_ptr<AudioDevice> device, ALuint buffer, std::vector<ALuint> voices);
+    ~SoundEffect() override;  // released through unref only
+    ALuint idleVoice();
+
+    std::shared_ptr<AudioDevice> device_;  // kept until the sources are gone
+    ALuint buffer_;
+    std::vector<ALuint> voices_;
+    size_t oldest_ = 0;  // the voice to start over when every voice is busy
+    float gain_ = 1.0f;
+};

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+// The engine's own record of start-up and fatal problems (engine.log). Every line is
+// flushed at once; a log whose file failed to open drops every line silently.
+enum LogLevel : int32_t { Info = 0, Warning = 1, Error = 2, Debug = 3 };
+
+class Log {
+public:
+    Log() = default;
+    ~Log();
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    // Opens (truncating) the named file; an empty name does nothing.
+    void open(const std::string& fileName);
+    void setMaxLevel(int32_t level) { maxLevel_ = level; }
+    int32_t maxLevel() const { return maxLevel_; }
+    bool isOpen() const { return file_ != nullptr; }
+    // Writes prefix, text (as data) and a newline, then flushes.
+    void write(int32_t level, const std::string& text);
+
+private:
+    std::FILE* file_ = nullptr;
+    int32_t maxLevel_ = 3;
+};
+
+// Builds one line with << and writes it when the statement ends.
+class LogMessage {
+public:
+    explicit LogMessage(Log* log, LogLevel level = Info) : log_(log), level_(level) {}
+    ~LogMessage() { if (log_) log_->write(level_, text_.str()); }
+    template <class T>
+    LogMessage& operator<<(const T& value) { text_ << value; return *this; }
+
+private:
+    Log* log_;
+    LogLevel level_;
+    std::ostringstream text_;
+};

@@ -1,0 +1,7 @@
+#include "geometry/geometry_binding.h"
+#include "script/register.h"
+
+void RegisterGeometry(HSQUIRRELVM v) {
+    static ScriptClass* const kClasses[] = {&RectClass, &Vec2Class, nullptr};
+    RegisterModule(v, kClasses, nullptr, nullptr);
+}

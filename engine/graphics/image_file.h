@@ -1,0 +1,14 @@
+#pragma once
+#include "graphics/canvas.h"
+#include "io/stream.h"
+
+// Decodes the image at the stream's current position into a new canvas (count 1).
+// Null when the stream is missing or unreadable, the data is not an image of a known
+// format, is damaged, or declares more than maxPixels pixels (by default what a canvas
+// may hold). The stream is left wherever decoding stopped. Throws OutOfMemory only when
+// the canvas cannot be allocated.
+Canvas* LoadImage(IStream* stream, uint64_t maxPixels = Canvas::kMaxPixels);
+
+// Writes the canvas as PNG at the stream's position. False when the stream is missing or
+// not writeable, or when any byte could not be written.
+bool SaveImage(IStream* stream, const Canvas* canvas);

@@ -1,0 +1,31 @@
+#pragma once
+#include <SDL.h>
+#include "io/stream.h"
+
+// Presents an IStream to SDL (and so to SDL_image) as an SDL_RWops: read, write, seek
+// from the start, the current position or the end, and tell. Lives for one load or save
+// call and holds a reference to the stream meanwhile. SDL must never free it: pass
+// freesrc 0 and never call SDL_RWclose on it.
+class StreamRWops {
+public:
+    explicit StreamRWops(IStream* stream);
+    ~StreamRWops();
+    StreamRWops(const StreamRWops&) = delete;
+    StreamRWops& operator=(const StreamRWops&) = delete;
+
+    SDL_RWops* get() { return &ops_; }
+    // True once any write transferred fewer bytes than asked (SDL_image ignores that).
+    bool writeFailed() const { return writeFailed_; }
+
+private:
+    static StreamRWops* self(SDL_RWops* ops);
+    static Sint64 SDLCALL sizeOp(SDL_RWops* ops);
+    static Sint64 SDLCALL seekOp(SDL_RWops* ops, Sint64 offset, int whence);
+    static size_t SDLCALL readOp(SDL_RWops* ops, void* buffer, size_t size, size_t count);
+    static size_t SDLCALL writeOp(SDL_RWops* ops, const void* buffer, size_t size, size_t count);
+    static int SDLCALL closeOp(SDL_RWops* ops);
+
+    SDL_RWops ops_;
+    IStream* stream_;
+    bool writeFailed_ = false;
+};

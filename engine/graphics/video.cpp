@@ -1,0 +1,27 @@
+#include "graphics/video.h"
+#include <cstdlib>
+#include <string>
+
+VideoState g_video;
+
+bool InitVideo(Log* log) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        LogMessage(log, Error) << "Failed initializing SDL: " << SDL_GetError();
+        return false;
+    }
+    SDL_ShowCursor(0);
+    // Registered before the driver registers ShutdownVideo, so it runs after it.
+    std::atexit(SDL_Quit);
+    return true;
+}
+
+void ShutdownVideo() {
+    // The input module's SDL_Quit may already have torn the window down with SDL.
+    if (g_video.window && SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (g_video.glContext) SDL_GL_DeleteContext(g_video.glContext);
+        SDL_DestroyWindow(g_video.window);
+    }
+    g_video = VideoState();
+    // Quitting a subsystem that is no longer running is a no-op in SDL.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}

@@ -1,0 +1,99 @@
+#include "graphics/window.h"
+#include <GL/gl.h>
+#include "graphics/image_file.h"
+#include "io/file.h"
+
+namespace {
+
+const char kWindowTitle[] = "Orvane 2.0";
+
+// The fixed-function state every drawing function relies on, set once per window.
+void SetInitialGlState(int32_t width, int32_t height) {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // Integer vertices then land inside pixels rather than on their edges.
+    glTranslatef(0.375f, 0.375f, 0.0f);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, width, height);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    g_video.maxTextureSize = maxTextureSize;
+}
+
+// The packed 32-bit formats with 8 bits per channel that a mode may have to be listed.
+const Uint32 kListedModeFormats[] = {
+    SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGBA8888,
+    SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_ABGR8888, SDL_PIXELFORMAT_BGRA8888,
+};
+
+bool IsListedModeFormat(Uint32 format) {
+    for (Uint32 listed : kListedModeFormats)
+        if (format == listed) return true;
+    return false;
+}
+
+}  // namespace
+
+bool OpenVideoWindow(int32_t width, int32_t height, bool fullscreen) {
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
+    SDL_Window* window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!window) return false;
+    g_video.window = window;
+    g_video.windowWidth = width;
+    g_video.windowHeight = height;
+    g_video.glContext = SDL_GL_CreateContext(window);
+    SetInitialGlState(width, height);
+    return true;
+}
+
+void SetVideoWindowIcon(Canvas* canvas) {
+    if (!g_video.window || !canvas) return;
+    // Describes the canvas's bytes R, G, B, A in place; SDL copies them into the icon.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        canvas->getPixels(), canvas->getWidth(), canvas->getHeight(), 32, canvas->getWidth() * 4,
+        SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(g_video.window, surface);
+    SDL_FreeSurface(surface);
+}
+
+void LoadDefaultWindowIcon() {
+    Ref<File> file = Ref<File>::adopt(OpenFile(kWindowIconPath, File::IN));
+    if (!file) return;
+    Ref<Canvas> icon = Ref<Canvas>::adopt(LoadImage(file.get()));
+    if (icon) SetVideoWindowIcon(icon.get());
+}
+
+std::vector<VideoMode> GetVideoModes() {
+    std::vector<VideoMode> modes;
+    int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) != 0 || !IsListedModeFormat(mode.format)) continue;
+        bool seen = false;
+        for (const VideoMode& m : modes) seen = seen || (m.width == mode.w && m.height == mode.h);
+        if (!seen) modes.push_back({mode.w, mode.h});
+    }
+    return modes;
+}
+
+const char* GetVideoWindowTitle() { return SDL_GetWindowTitle(g_video.window); }
+
+void SetVideoWindowTitle(const char* title) { SDL_SetWindowTitle(g_video.window, title); }
+
+bool IsVideoWindowFullscreen() {
+    return (SDL_GetWindowFlags(g_video.window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SetVideoWindowFullscreen(bool fullscreen) {
+    SDL_SetWindowFullscreen(g_video.window, fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
+}

@@ -1,0 +1,94 @@
+#include <SDL.h>
+
+#include "input/codes.h"
+#include "input/input.h"
+#include "input/joystick_list.h"
+
+namespace {
+
+// The SDL event types that have an InputEvent form, plus joystick trackball motion,
+// which counts as pending input although it is never delivered.
+constexpr struct { Uint32 first, last; } kInputEventRanges[] = {
+    {SDL_QUIT, SDL_QUIT},
+    {SDL_KEYDOWN, SDL_KEYUP},
+    {SDL_MOUSEMOTION, SDL_MOUSEWHEEL},
+    {SDL_JOYAXISMOTION, SDL_JOYBUTTONUP},
+};
+
+void Set(InputEvent& out, int32_t type, int32_t a = 0, int32_t b = 0, int32_t c = 0) {
+    out.type = type;
+    out.values[0] = a;
+    out.values[1] = b;
+    out.values[2] = c;
+}
+
+// False for an event without an InputEvent form.
+bool Convert(const SDL_Event& event, InputEvent& out) {
+    switch (event.type) {
+    case SDL_QUIT:
+        Set(out, APP_QUIT_EVENT);
+        return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        Set(out, event.type == SDL_KEYDOWN ? KEY_DOWN_EVENT : KEY_UP_EVENT,
+            ScancodeToKey(event.key.keysym.scancode));
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        Set(out, event.type == SDL_MOUSEBUTTONDOWN ? MOUSE_BUTTON_DOWN_EVENT : MOUSE_BUTTON_UP_EVENT,
+            event.button.button - 1);
+        return true;
+    case SDL_MOUSEMOTION:
+        Set(out, MOUSE_MOTION_EVENT, event.motion.xrel, event.motion.yrel);
+        return true;
+    case SDL_MOUSEWHEEL:
+        Set(out, MOUSE_WHEEL_MOTION_EVENT, event.wheel.x, event.wheel.y);
+        return true;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+        Set(out, event.type == SDL_JOYBUTTONDOWN ? JOY_BUTTON_DOWN_EVENT : JOY_BUTTON_UP_EVENT,
+            JoystickNumberOf(event.jbutton.which), event.jbutton.button);
+        return true;
+    case SDL_JOYAXISMOTION:
+        Set(out, JOY_AXIS_MOTION_EVENT, JoystickNumberOf(event.jaxis.which), event.jaxis.axis,
+            event.jaxis.value);
+        return true;
+    case SDL_JOYHATMOTION:
+        Set(out, JOY_HAT_MOTION_EVENT, JoystickNumberOf(event.jhat.which), event.jhat.hat,
+            HatToCode(event.jhat.value));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Takes one queued event after pumping. SDL_PollEvent is not used: it pumps once per
+// batch and then answers "no event" at its own end-of-batch marker even when events
+// pumped in later are waiting behind it.
+bool TakeEvent(SDL_Event& event) {
+    SDL_PumpEvents();
+    return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+}
+
+}  // namespace
+
+void UpdateInput() { SDL_PumpEvents(); }
+
+bool AreEventsPending() {
+    for (const auto& range : kInputEventRanges)
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, range.first, range.last) > 0) return true;
+    return false;
+}
+
+bool GetEvent(InputEvent& event) {
+    SDL_Event sdlEvent;
+    while (TakeEvent(sdlEvent))
+        if (Convert(sdlEvent, event)) return true;
+    return false;
+}
+
+void ClearEvents() {
+    SDL_Event sdlEvent;
+    while (TakeEvent(sdlEvent)) {
+    }
+}

@@ -1,0 +1,60 @@
+#include "input/input.h"
+
+#include <cstdlib>
+
+#include <SDL.h>
+
+#include "core/log.h"
+#include "input/codes.h"
+#include "input/joystick_list.h"
+
+namespace {
+
+constexpr Uint32 kSubsystems = SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC;
+
+// SDL's own array, updated whenever events are pumped.
+const Uint8* keyState = nullptr;
+int keyStateLength = 0;
+
+}  // namespace
+
+bool InitInput(Log* log) {
+    if (SDL_InitSubSystem(kSubsystems) != 0) {
+        LogMessage(log, Error) << "Failed initializing SDL: " << SDL_GetError();
+        return false;
+    }
+    std::atexit(SDL_Quit);
+    if (!OpenJoysticks(log)) return false;
+    keyState = SDL_GetKeyboardState(&keyStateLength);
+    return true;
+}
+
+void ShutdownInput() {
+    keyState = nullptr;
+    keyStateLength = 0;
+    CloseJoysticks();
+    SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
+bool IsKeyDown(int32_t key) {
+    const int32_t scancode = KeyToScancode(key);
+    return scancode >= 0 && scancode < keyStateLength && keyState[scancode] != 0;
+}
+
+int32_t GetMouseX() {
+    int x = 0;
+    SDL_GetMouseState(&x, nullptr);
+    return x;
+}
+
+int32_t GetMouseY() {
+    int y = 0;
+    SDL_GetMouseState(nullptr, &y);
+    return y;
+}
+
+bool IsMouseButtonDown(int32_t button) {
+    if (button < 0 || button >= kNumMouseButtons) return false;
+    return (SDL_GetMouseState(nullptr, nullptr) & (1u << button)) != 0;
+}

@@ -1,0 +1,292 @@
+// The script face of the input module: global functions and integer constants.
+#include <cstdint>
+
+#include "input/input.h"
+#include "script/binding.h"
+#include "script/register.h"
+
+namespace {
+
+// The slots of each event table after "type", by event type.
+struct EventSlots {
+    int count;
+    const char* names[3];
+};
+constexpr EventSlots kEventSlots[] = {
+    {1, {"key"}},                    // KEY_DOWN_EVENT
+    {1, {"key"}},                    // KEY_UP_EVENT
+    {1, {"button"}},                 // MOUSE_BUTTON_DOWN_EVENT
+    {1, {"button"}},                 // MOUSE_BUTTON_UP_EVENT
+    {2, {"dx", "dy"}},               // MOUSE_MOTION_EVENT
+    {2, {"dx", "dy"}},               // MOUSE_WHEEL_MOTION_EVENT
+    {2, {"joy", "button"}},          // JOY_BUTTON_DOWN_EVENT
+    {2, {"joy", "button"}},          // JOY_BUTTON_UP_EVENT
+    {3, {"joy", "axis", "value"}},   // JOY_AXIS_MOTION_EVENT
+    {3, {"joy", "hat", "value"}},    // JOY_HAT_MOTION_EVENT
+    {0, {}},                         // APP_QUIT_EVENT
+};
+constexpr int32_t kNumEventTypes = static_cast<int32_t>(sizeof kEventSlots / sizeof kEventSlots[0]);
+
+void NewIntegerSlot(HSQUIRRELVM v, const char* name, int32_t value) {
+    sq_pushstring(v, name, -1);
+    sq_pushinteger(v, value);
+    sq_newslot(v, -3, SQFalse);
+}
+
+SQInteger UpdateInputFn(HSQUIRRELVM) {
+    UpdateInput();
+    return 0;
+}
+
+SQInteger AreEventsPendingFn(HSQUIRRELVM v) {
+    sq_pushbool(v, AreEventsPending());
+    return 1;
+}
+
+SQInteger GetEventFn(HSQUIRRELVM v) {
+    InputEvent event;
+    if (!GetEvent(event)) {
+        sq_pushnull(v);
+        return 1;
+    }
+    sq_newtable(v);
+    NewIntegerSlot(v, "type", event.type);
+    if (event.type < 0 || event.type >= kNumEventTypes) {
+        sq_pop(v, 1);
+        return RaiseScriptError(v, "Unrecognized event type");
+    }
+    const EventSlots& slots = kEventSlots[event.type];
+    for (int i = 0; i < slots.count; ++i) NewIntegerSlot(v, slots.names[i], event.values[i]);
+    return 1;
+}
+
+SQInteger ClearEventsFn(HSQUIRRELVM) {
+    ClearEvents();
+    return 0;
+}
+
+SQInteger IsKeyDownFn(HSQUIRRELVM v) {
+    Args args(v);
+    args.exactCount(1);
+    SQInteger key = args.integer(1, "key");
+    if (args.failed()) return args.error();
+    sq_pushbool(v, IsKeyDown(key));
+    return 1;
+}
+
+SQInteger GetMouseXFn(HSQUIRRELVM v) {
+    sq_pushinteger(v, GetMouseX());
+    return 1;
+}
+
+SQInteger GetMouseYFn(HSQUIRRELVM v) {
+    sq_pushinteger(v, GetMouseY());
+    return 1;
+}
+
+SQInteger IsMouseButtonDownFn(HSQUIRRELVM v) {
+    Args args(v);
+    args.exactCount(1);
+    SQInteger button = args.integer(1, "button");
+    if (args.failed()) return args.error();
+    sq_pushbool(v, IsMouseButtonDown(button));
+    return 1;
+}
+
+SQInteger GetNumJoysticksFn(HSQUIRRELVM v) {
+    sq_pushinteger(v, GetNumJoysticks());
+    return 1;
+}
+
+SQInteger GetJoystickNameFn(HSQUIRRELVM v) {
+    Args args(v);
+    args.exactCount(1);
+    SQInteger joy = args.integer(1, "joy");
+    if (args.failed()) return args.error();
+    if (const char* name = GetJoystickName(joy))
+        sq_pushstring(v, name, -1);
+    else
+        sq_pushnull(v);
+    return 1;
+}
+
+// The three count queries differ only in the operation.
+template <int32_t (*Count)(int32_t)>
+SQInteger JoystickCountFn(HSQUIRRELVM v) {
+    Args args(v);
+    args.exactCount(1);
+    SQInteger joy = args.integer(1, "joy");
+    if (args.failed()) return args.error();
+    sq_pushinteger(v, Count(joy));
+    return 1;
+}
+
+SQInteger IsJoystickButtonDownFn(HSQUIRRELVM v) {
+    Args args(v);
+    args.exactCount(2);
+    SQInteger joy = args.integer(1, "joy");
+    SQInteger button = args.integer(2, "button");
+    if (args.failed()) return args.error();
+    sq_pushbool(v, IsJoystickButtonDown(joy, button));
+    return 1;
+}
+
+SQInteger GetJoystickAxisFn(HSQUIRRELVM v) {
+    Args args(v);
+    args.exactCount(2);
+    SQInteger joy = args.integer(1, "joy");
+    SQInteger axis = args.integer(2, "axis");
+    if (args.failed()) return args.error();
+    sq_pushinteger(v, GetJoystickAxis(joy, axis));
+    return 1;
+}
+
+SQInteger GetJoystickHatFn(HSQUIRRELVM v) {
+    Args args(v);
+    args.exactCount(2);
+    SQInteger joy = args.integer(1, "joy");
+    SQInteger hat = args.integer(2, "hat");
+    if (args.failed()) return args.error();
+    sq_pushinteger(v, GetJoystickHat(joy, hat));
+    return 1;
+}
+
+SQInteger IsJoystickHapticFn(HSQUIRRELVM v) {
+    Args args(v);
+    args.exactCount(1);
+    SQInteger joy = args.integer(1, "joy");
+    if (args.failed()) return args.error();
+    sq_pushbool(v, IsJoystickHaptic(joy));
+    return 1;
+}
+
+SQInteger CreateJoystickForceFn(HSQUIRRELVM v) {
+    Args args(v);
+    args.exactCount(3);
+    SQInteger joy = args.integer(1, "joy");
+    SQInteger strength = args.integer(2, "strength");
+    SQInteger duration = args.integer(3, "duration");
+    // Read as unsigned, so negative strengths fail too.
+    args.check(static_cast<uint32_t>(strength) <= 100, "Invalid strength");
+    if (args.failed()) return args.error();
+    const int32_t force = CreateJoystickForce(joy, strength, duration);
+    if (force < 0) return RaiseScriptError(v, "Could not create joystick force");
+    sq_pushinteger(v, force);
+    return 1;
+}
+
+SQInteger ApplyJoystickForceFn(HSQUIRRELVM v) {
+    Args args(v);
+    args.atLeast(2);
+    SQInteger joy = args.integer(1, "joy");
+    SQInteger force = args.integer(2, "force");
+    SQInteger times = args.optInteger(3, "times", 1);
+    if (args.failed()) return args.error();
+    if (!ApplyJoystickForce(joy, force, times))
+        return RaiseScriptError(v, "Could not apply joystick force");
+    return 0;
+}
+
+SQInteger StopJoystickForceFn(HSQUIRRELVM v) {
+    Args args(v);
+    args.exactCount(2);
+    SQInteger joy = args.integer(1, "joy");
+    SQInteger force = args.integer(2, "force");
+    if (args.failed()) return args.error();
+    if (!StopJoystickForce(joy, force)) return RaiseScriptError(v, "Could not stop joystick force");
+    return 0;
+}
+
+SQInteger StopAllJoystickForcesFn(HSQUIRRELVM v) {
+    Args args(v);
+    args.exactCount(1);
+    SQInteger joy = args.integer(1, "joy");
+    if (args.failed()) return args.error();
+    StopAllJoystickForces(joy);
+    return 0;
+}
+
+SQInteger DestroyJoystickForceFn(HSQUIRRELVM v) {
+    Args args(v);
+    args.exactCount(2);
+    SQInteger joy = args.integer(1, "joy");
+    SQInteger force = args.integer(2, "force");
+    if (args.failed()) return args.error();
+    DestroyJoystickForce(joy, force);
+    return 0;
+}
+
+const FunctionEntry kFunctions[] = {
+    {"UpdateInput", "UpdateInput", UpdateInputFn},
+    {"AreEventsPending", "AreEventsPending", AreEventsPendingFn},
+    {"GetEvent", "GetEvent", GetEventFn},
+    {"ClearEvents", "ClearEvents", ClearEventsFn},
+    {"IsKeyDown", "IsKeyDown", IsKeyDownFn},
+    {"GetMouseX", "GetMouseX", GetMouseXFn},
+    {"GetMouseY", "GetMouseY", GetMouseYFn},
+    {"IsMouseButtonDown", "IsMouseButtonDown", IsMouseButtonDownFn},
+    {"GetNumJoysticks", "GetNumJoysticks", GetNumJoysticksFn},
+    {"GetJoystickName", "GetJoystickName", GetJoystickNameFn},
+    {"GetNumJoystickButtons", "GetNumJoystickButtons", JoystickCountFn<GetNumJoystickButtons>},
+    {"GetNumJoystickAxes", "GetNumJoystickAxes", JoystickCountFn<GetNumJoystickAxes>},
+    {"GetNumJoystickHats", "GetNumJoystickHats", JoystickCountFn<GetNumJoystickHats>},
+    {"IsJoystickButtonDown", "IsJoystickButtonDown", IsJoystickButtonDownFn},
+    {"GetJoystickAxis", "GetJoystickAxis", GetJoystickAxisFn},
+    {"GetJoystickHat", "GetJoystickHat", GetJoystickHatFn},
+    {"IsJoystickHaptic", "IsJoystickHaptic", IsJoystickHapticFn},
+    {"CreateJoystickForce", "CreateJoystickForce", CreateJoystickForceFn},
+    {"ApplyJoystickForce", "ApplyJoystickForce", ApplyJoystickForceFn},
+    {"StopJoystickForce", "StopJoystickForce", StopJoystickForceFn},
+    {"StopAllJoystickForces", "StopAllJoystickForces", StopAllJoystickForcesFn},
+    {"DestroyJoystickForce", "DestroyJoystickForce", DestroyJoystickForceFn},
+    {nullptr, nullptr, nullptr},
+};
+
+const ConstantEntry kConstants[] = {
+    // Event types
+    {"KEY_DOWN_EVENT", 0}, {"KEY_UP_EVENT", 1}, {"MOUSE_BUTTON_DOWN_EVENT", 2},
+    {"MOUSE_BUTTON_UP_EVENT", 3}, {"MOUSE_MOTION_EVENT", 4}, {"MOUSE_WHEEL_MOTION_EVENT", 5},
+    {"JOY_BUTTON_DOWN_EVENT", 6}, {"JOY_BUTTON_UP_EVENT", 7}, {"JOY_AXIS_MOTION_EVENT", 8},
+    {"JOY_HAT_MOTION_EVENT", 9}, {"APP_QUIT_EVENT", 10},
+    // Keys, 0 to 105
+    {"KEY_A", 0}, {"KEY_B", 1}, {"KEY_C", 2}, {"KEY_D", 3}, {"KEY_E", 4}, {"KEY_F", 5},
+    {"KEY_G", 6}, {"KEY_H", 7}, {"KEY_I", 8}, {"KEY_J", 9}, {"KEY_K", 10}, {"KEY_L", 11},
+    {"KEY_M", 12}, {"KEY_N", 13}, {"KEY_O", 14}, {"KEY_P", 15}, {"KEY_Q", 16}, {"KEY_R", 17},
+    {"KEY_S", 18}, {"KEY_T", 19}, {"KEY_U", 20}, {"KEY_V", 21}, {"KEY_W", 22}, {"KEY_X", 23},
+    {"KEY_Y", 24}, {"KEY_Z", 25}, {"KEY_1", 26}, {"KEY_2", 27}, {"KEY_3", 28}, {"KEY_4", 29},
+    {"KEY_5", 30}, {"KEY_6", 31}, {"KEY_7", 32}, {"KEY_8", 33}, {"KEY_9", 34}, {"KEY_0", 35},
+    {"KEY_RETURN", 36}, {"KEY_ESCAPE", 37}, {"KEY_BACKSPACE", 38}, {"KEY_TAB", 39},
+    {"KEY_SPACE", 40}, {"KEY_MINUS", 41}, {"KEY_EQUALS", 42}, {"KEY_LEFTBRACKET", 43},
+    {"KEY_RIGHTBRACKET", 44}, {"KEY_BACKSLASH", 45}, {"KEY_SEMICOLON", 46}, {"KEY_APOSTROPHE", 47},
+    {"KEY_GRAVE", 48}, {"KEY_COMMA", 49}, {"KEY_PERIOD", 50}, {"KEY_SLASH", 51},
+    {"KEY_CAPSLOCK", 52}, {"KEY_F1", 53}, {"KEY_F2", 54}, {"KEY_F3", 55}, {"KEY_F4", 56},
+    {"KEY_F5", 57}, {"KEY_F6", 58}, {"KEY_F7", 59}, {"KEY_F8", 60}, {"KEY_F9", 61},
+    {"KEY_F10", 62}, {"KEY_F11", 63}, {"KEY_F12", 64}, {"KEY_PRINTSCREEN", 65},
+    {"KEY_SCROLLLOCK", 66}, {"KEY_PAUSE", 67}, {"KEY_INSERT", 68}, {"KEY_HOME", 69},
+    {"KEY_PAGEUP", 70}, {"KEY_DELETE", 71}, {"KEY_END", 72}, {"KEY_PAGEDOWN", 73},
+    {"KEY_RIGHT", 74}, {"KEY_LEFT", 75}, {"KEY_DOWN", 76}, {"KEY_UP", 77},
+    {"KEY_NUMLOCKCLEAR", 78}, {"KEY_KP_DIVIDE", 79}, {"KEY_KP_MULTIPLY", 80}, {"KEY_KP_MINUS", 81},
+    {"KEY_KP_PLUS", 82}, {"KEY_KP_ENTER", 83}, {"KEY_KP_1", 84}, {"KEY_KP_2", 85},
+    {"KEY_KP_3", 86}, {"KEY_KP_4", 87}, {"KEY_KP_5", 88}, {"KEY_KP_6", 89}, {"KEY_KP_7", 90},
+    {"KEY_KP_8", 91}, {"KEY_KP_9", 92}, {"KEY_KP_0", 93}, {"KEY_KP_PERIOD", 94},
+    {"KEY_NONUSBACKSLASH", 95}, {"KEY_KP_EQUALS", 96}, {"KEY_KP_COMMA", 97}, {"KEY_CANCEL", 98},
+    {"KEY_CLEAR", 99}, {"KEY_LCTRL", 100}, {"KEY_LSHIFT", 101}, {"KEY_LALT", 102},
+    {"KEY_RCTRL", 103}, {"KEY_RSHIFT", 104}, {"KEY_RALT", 105},
+    // Mouse buttons
+    {"MOUSE_BUTTON_LEFT", 0}, {"MOUSE_BUTTON_MIDDLE", 1}, {"MOUSE_BUTTON_RIGHT", 2},
+    {"MOUSE_BUTTON_X1", 3}, {"MOUSE_BUTTON_X2", 4},
+    // Joystick axes
+    {"JOY_AXIS_X", 0}, {"JOY_AXIS_Y", 1}, {"JOY_AXIS_Z", 2}, {"JOY_AXIS_R", 3},
+    // Joystick hat positions
+    {"JOY_HAT_CENTERED", 4}, {"JOY_HAT_UP", 5}, {"JOY_HAT_RIGHT", 6}, {"JOY_HAT_DOWN", 7},
+    {"JOY_HAT_LEFT", 8}, {"JOY_HAT_RIGHTUP", 9}, {"JOY_HAT_RIGHTDOWN", 10}, {"JOY_HAT_LEFTUP", 11},
+    {"JOY_HAT_LEFTDOWN", 12},
+    {nullptr, 0},
+};
+
+}  // namespace
+
+void RegisterInput(HSQUIRRELVM v) {
+    RegisterFunctions(v, kFunctions, false);
+    RegisterConstants(v, kConstants, false);
+}

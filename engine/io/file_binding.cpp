@@ -1,0 +1,76 @@
+// Script class File: files opened by virtual path.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include "io/stream_binding.h"
+
+namespace {
+
+SQInteger getName(HSQUIRRELVM v) {
+    Args args(v);
+    File* self = args.self<File>(kFileType);
+    if (args.failed()) return args.error();
+    const std::string& name = self->getName();
+    sq_pushstring(v, name.data(), static_cast<SQInteger>(name.size()));
+    return 1;
+}
+
+SQInteger typeOf(HSQUIRRELVM v) {
+    Args args(v);
+    args.self<File>(kFileType);
+    if (args.failed()) return args.error();
+    sq_pushstring(v, "File", -1);
+    return 1;
+}
+
+SQInteger toDisplayString(HSQUIRRELVM v) {
+    Args args(v);
+    File* self = args.self<File>(kFileType);
+    if (args.failed()) return args.error();
+    char address[32];
+    std::string text = "<File instance at ";
+    text += FormatAddress(self, address, sizeof address);
+    text += " (filename = ";
+    if (self->isOpen())
+        text += '"' + self->getName() + '"';
+    else
+        text += "N/A";
+    text += ")>";
+    sq_pushstring(v, text.data(), static_cast<SQInteger>(text.size()));
+    return 1;
+}
+
+SQInteger open(HSQUIRRELVM v) {
+    Args args(v);
+    args.atLeast(1);
+    SQInteger length = 0;
+    const char* filename = args.string(1, "filename", &length);
+    SQInteger mode = args.optInteger(2, "mode", File::IN);
+    args.check(mode == File::IN || mode == File::OUT || mode == File::APPEND, "Invalid mode");
+    if (args.failed()) return args.error();
+    // A name with a zero byte would be cut short by the operating system: never open it.
+    File* file = std::strlen(filename) == static_cast<size_t>(length)
+                     ? OpenFile(std::string(filename, length), mode)
+                     : nullptr;
+    if (!file) return RaiseScriptError(v, "Could not open file '%s'", filename);
+    PushFile(v, file);
+    file->unref();
+    return 1;
+}
+
+const FunctionEntry kMethods[] = {
+    {"getName", "File.getName", getName},
+    {"_typeof", "File._typeof", typeOf},
+    {"_tostring", "File._tostring", toDisplayString},
+    {nullptr, nullptr, nullptr}};
+
+const FunctionEntry kStatics[] = {
+    {"Open", "File.Open", open},
+    {nullptr, nullptr, nullptr}};
+
+const ConstantEntry kConstants[] = {
+    {"IN", File::IN}, {"OUT", File::OUT}, {"APPEND", File::APPEND}, {nullptr, 0}};
+
+}  // namespace
+
+ScriptClass FileClass{kFileType, &StreamClass, 0, kMethods, kStatics, kConstants, {}, false};

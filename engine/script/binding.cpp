@@ -1,0 +1,279 @@
+#include "script/binding.h"
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include "script/format_buffer.h"
+
+namespace {
+
+FormatBuffer g_errorBuffer(512);
+std::string g_errorText;  // reused so raising allocates only while texts keep growing
+std::vector<ScriptClass*> g_createdClasses;
+
+// Source and line of the innermost script frame, and the name of the running native.
+struct ScriptPosition {
+    const char* function = "N/A";
+    const char* source = "N/A";
+    SQInteger line = -1;
+};
+
+ScriptPosition FindScriptPosition(HSQUIRRELVM v) {
+    ScriptPosition position;
+    SQStackInfos info;
+    if (SQ_FAILED(sq_stackinfos(v, 0, &info))) return position;
+    if (info.funcname) position.function = info.funcname;
+    for (SQInteger level = 1; SQ_SUCCEEDED(sq_stackinfos(v, level, &info)); ++level) {
+        if (info.line != -1) {
+            if (info.source) position.source = info.source;
+            position.line = info.line;
+            break;
+        }
+    }
+    return position;
+}
+
+SQInteger RaiseFormatted(HSQUIRRELVM v, const char* format, va_list args) {
+    const char* message = g_errorBuffer.format(format, args);
+    ScriptPosition position = FindScriptPosition(v);
+    char line[16];
+    std::snprintf(line, sizeof line, "%d", static_cast<int>(position.line));
+    g_errorText.assign("Error in '");
+    g_errorText.append(position.source);
+    g_errorText.append("' in line ");
+    g_errorText.append(line);
+    g_errorText.append(" while executing ");
+    g_errorText.append(position.function);
+    g_errorText.append(": ");
+    g_errorText.append(message, g_errorBuffer.length());
+    sq_pushstring(v, g_errorText.data(), static_cast<SQInteger>(g_errorText.size()));
+    return sq_throwobject(v);
+}
+
+}  // namespace
+
+SQInteger RaiseScriptError(HSQUIRRELVM v, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    SQInteger result = RaiseFormatted(v, format, args);
+    va_end(args);
+    return result;
+}
+
+SQInteger ThrowMissingMember(HSQUIRRELVM v) {
+    sq_pushnull(v);
+    return sq_throwobject(v);
+}
+
+// --- Args ----------------------------------------------------------------------------------
+
+bool Args::raise(SQInteger result) {
+    failed_ = true;
+    error_ = result;
+    return false;
+}
+
+void* Args::selfPointer(const ClassType& type) {
+    if (failed_) return nullptr;
+    SQUserPointer p = nullptr;
+    if (SQ_SUCCEEDED(sq_getinstanceup(v_, 1, &p, TagPointer(type))) && p) return p;
+    raise(RaiseScriptError(v_, "Invalid type of environment object, expected a %s instance",
+                           type.name));
+    return nullptr;
+}
+
+bool Args::selfIsInstance(const ClassType& type) {
+    if (failed_) return false;
+    SQUserPointer p = nullptr;
+    if (SQ_SUCCEEDED(sq_getinstanceup(v_, 1, &p, TagPointer(type)))) return true;
+    return raise(RaiseScriptError(
+        v_, "Invalid type of environment object, expected a %s instance", type.name));
+}
+
+bool Args::exactCount(SQInteger n) {
+    if (failed_) return false;
+    if (count_ == n) return true;
+    return raise(RaiseScriptError(v_, "Invalid number of arguments (%d), expected %d",
+                                  static_cast<int>(count_), static_cast<int>(n)));
+}
+
+bool Args::atLeast(SQInteger n) {
+    if (failed_) return false;
+    if (count_ >= n) return true;
+    return raise(RaiseScriptError(v_, "Invalid number of arguments (%d), expected at least %d",
+                                  static_cast<int>(count_), static_cast<int>(n)));
+}
+
+SQInteger Args::integer(SQInteger k, const char* name) {
+    if (failed_) return 0;
+    SQObjectType t = sq_gettype(v_, k + 1);
+    SQInteger value = 0;
+    if ((t == OT_INTEGER || t == OT_FLOAT) && SQ_SUCCEEDED(sq_getinteger(v_, k + 1, &value)))
+        return value;
+    raise(RaiseScriptError(v_, "Invalid argument %d '%s', expected a integer",
+                           static_cast<int>(k), name));
+    return 0;
+}
+
+SQFloat Args::number(SQInteger k, const char* name) {
+    if (failed_) return 0.0f;
+    SQObjectType t = sq_gettype(v_, k + 1);
+    SQFloat value = 0.0f;
+    if ((t == OT_INTEGER || t == OT_FLOAT) && SQ_SUCCEEDED(sq_getfloat(v_, k + 1, &value)))
+        return value;
+    raise(RaiseScriptError(v_, "Invalid argument %d '%s', expected a float",
+                           static_cast<int>(k), name));
+    return 0.0f;
+}
+
+bool Args::boolean(SQInteger k, const char* name) {
+    if (failed_) return false;
+    SQBool value = SQFalse;
+    if (sq_gettype(v_, k + 1) == OT_BOOL && SQ_SUCCEEDED(sq_getbool(v_, k + 1, &value)))
+        return value != SQFalse;
+    return raise(RaiseScriptError(v_, "Invalid argument %d '%s', expected a bool",
+                                  static_cast<int>(k), name));
+}
+
+const char* Args::string(SQInteger k, const char* name, SQInteger* length) {
+    if (failed_) return nullptr;
+    const SQChar* text = nullptr;
+    SQInteger size = 0;
+    if (sq_gettype(v_, k + 1) == OT_STRING &&
+        SQ_SUCCEEDED(sq_getstringandsize(v_, k + 1, &text, &size))) {
+        if (length) *length = size;
+        return text;
+    }
+    raise(RaiseScriptError(v_, "Invalid argument %d '%s', expected a string",
+                           static_cast<int>(k), name));
+    return nullptr;
+}
+
+void* Args::instancePointer(SQInteger k, const char* name, const ClassType& type) {
+    if (failed_) return nullptr;
+    if (void* p = GetInstanceData(v_, k + 1, type)) return p;
+    raise(RaiseScriptError(v_, "Invalid argument %d '%s', expected a %s instance",
+                           static_cast<int>(k), name, type.name));
+    return nullptr;
+}
+
+bool Args::check(bool condition, const char* message) {
+    if (failed_) return false;
+    if (condition) return true;
+    return raise(RaiseScriptError(v_, "%s", message));
+}
+
+bool Args::fail(const char* format, ...) {
+    if (failed_) return false;
+    va_list args;
+    va_start(args, format);
+    raise(RaiseFormatted(v_, format, args));
+    va_end(args);
+    return false;
+}
+
+// --- Instances -----------------------------------------------------------------------------
+
+void* GetInstanceData(HSQUIRRELVM v, SQInteger idx, const ClassType& type) {
+    if (sq_gettype(v, idx) != OT_INSTANCE) return nullptr;
+    SQUserPointer p = nullptr;
+    if (SQ_FAILED(sq_getinstanceup(v, idx, &p, TagPointer(type)))) return nullptr;
+    return p;
+}
+
+void* PushInline(HSQUIRRELVM v, const ScriptClass& cls) {
+    sq_pushobject(v, cls.handle);
+    sq_createinstance(v, -1);
+    sq_remove(v, -2);
+    SQUserPointer p = nullptr;
+    sq_getinstanceup(v, -1, &p, nullptr);
+    return p;
+}
+
+void PushObject(HSQUIRRELVM v, const ScriptClass& cls, IRefCounted* object) {
+    sq_pushobject(v, cls.handle);
+    sq_createinstance(v, -1);
+    sq_remove(v, -2);
+    sq_setreleasehook(v, -1, ReleaseObjectHook);
+    sq_setinstanceup(v, -1, object);
+    object->ref();
+}
+
+void AttachObject(HSQUIRRELVM v, IRefCounted* object) {
+    // A constructor called again on a live instance replaces its object: give the old one
+    // back. Only an instance that already carries the hook owns what its pointer holds.
+    SQUserPointer old = nullptr;
+    bool ownsOld = sq_getreleasehook(v, 1) == ReleaseObjectHook &&
+                   SQ_SUCCEEDED(sq_getinstanceup(v, 1, &old, nullptr)) && old;
+    sq_setinstanceup(v, 1, object);
+    sq_setreleasehook(v, 1, ReleaseObjectHook);
+    if (ownsOld && old != object) static_cast<IRefCounted*>(old)->unref();
+}
+
+SQInteger ReleaseObjectHook(SQUserPointer p, SQInteger) {
+    if (p) static_cast<IRefCounted*>(p)->unref();
+    return 0;
+}
+
+const char* FormatAddress(const void* address, char* buffer, size_t size) {
+    std::snprintf(buffer, size, "%0*" PRIXPTR, static_cast<int>(2 * sizeof(void*)),
+                  reinterpret_cast<uintptr_t>(address));
+    return buffer;
+}
+
+// --- Registration --------------------------------------------------------------------------
+
+void RegisterFunctions(HSQUIRRELVM v, const FunctionEntry* table, bool isStatic) {
+    for (const FunctionEntry* row = table; row && row->name; ++row) {
+        sq_pushstring(v, row->name, -1);
+        sq_newclosure(v, row->function, 0);
+        sq_setnativeclosurename(v, -1, row->debugName);
+        sq_newslot(v, -3, isStatic ? SQTrue : SQFalse);
+    }
+}
+
+void RegisterConstants(HSQUIRRELVM v, const ConstantEntry* table, bool isStatic) {
+    for (const ConstantEntry* row = table; row && row->name; ++row) {
+        sq_pushstring(v, row->name, -1);
+        sq_pushinteger(v, row->value);
+        sq_newslot(v, -3, isStatic ? SQTrue : SQFalse);
+    }
+}
+
+void CreateClass(HSQUIRRELVM v, ScriptClass& cls) {
+    if (cls.base) sq_pushobject(v, cls.base->handle);
+    sq_newclass(v, cls.base ? SQTrue : SQFalse);
+    sq_settypetag(v, -1, TagPointer(cls.type));
+    if (cls.inlineSize > 0) sq_setclassudsize(v, -1, cls.inlineSize);
+    RegisterFunctions(v, cls.methods, false);
+    RegisterFunctions(v, cls.statics, true);
+    RegisterConstants(v, cls.constants, true);
+    sq_resetobject(&cls.handle);
+    sq_getstackobj(v, -1, &cls.handle);
+    sq_addref(v, &cls.handle);
+    cls.created = true;
+    g_createdClasses.push_back(&cls);
+    sq_pop(v, 1);
+}
+
+void RegisterModule(HSQUIRRELVM v, ScriptClass* const* classes, const FunctionEntry* functions,
+                    const ConstantEntry* constants) {
+    for (ScriptClass* const* c = classes; c && *c; ++c) CreateClass(v, **c);
+    for (ScriptClass* const* c = classes; c && *c; ++c) {
+        sq_pushstring(v, (*c)->type.name, -1);
+        sq_pushobject(v, (*c)->handle);
+        sq_newslot(v, -3, SQFalse);
+    }
+    RegisterFunctions(v, functions, false);
+    RegisterConstants(v, constants, false);
+}
+
+void ReleaseClasses(HSQUIRRELVM v) {
+    for (ScriptClass* cls : g_createdClasses) {
+        sq_release(v, &cls->handle);
+        sq_resetobject(&cls->handle);
+        cls->created = false;
+    }
+    g_createdClasses.clear();
+}

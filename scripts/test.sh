@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Installs the packages, builds, and runs every test:
+#   1. build/      (RelWithDebInfo): all tests (ctest), under a virtual display with the
+#                  null OpenAL driver, so no screen and no sound card are needed;
+#   2. build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer): the unit tests.
+# Exits non-zero when anything fails. Options:
+#   --no-setup   skip scripts/setup.sh (packages already installed)
+#   --no-asan    skip the sanitizer build
+# Test labels: "unit" (native code, in-process), "e2e" (runs build/bin/engine); ctest -L picks.
+set -uo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+JOBS="$(nproc)"
+SETUP=1
+ASAN=1
+for arg in "$@"; do
+  case "$arg" in
+    --no-setup) SETUP=0 ;;
+    --no-asan) ASAN=0 ;;
+    *) echo "test.sh: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+
+# OpenAL Soft's null back-end; a display comes from xvfb-run (24-bit, for OpenGL visuals).
+export ALSOFT_DRIVERS=null
+XVFB=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp")
+
+step() { echo; echo "=== $*"; }
+
+if [ "$SETUP" = 1 ]; then
+  step "Installing packages"
+  bash "$ROOT/scripts/setup.sh" || exit 1
+fi
+
+status=0
+
+# build_dir label... : configure and build, then run ctest restricted to the labels (all if none)
+build_and_test() {
+  local dir="$1" name="$2"; shift 2
+  local cmake_args=() ctest_args=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do cmake_args+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  ctest_args=("$@")
+
+  step "Configuring $name ($dir)"
+  cmake -S "$ROOT" -B "$dir" "${cmake_args[@]}" || { status=1; return; }
+  step "Building $name with $JOBS jobs"
+  # Keep going past a broken target, so the tests of everything else still run.
+  local keep_going=(-k)
+  grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt" && keep_going=(-k 0)
+  cmake --build "$dir" -j "$JOBS" -- "${keep_going[@]}" || { status=1; echo "test.sh: build of $name FAILED"; }
+  step "Testing $name"
+  "${XVFB[@]}" ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --timeout 600 "${ctest_args[@]}" \
+    || status=1
+}
+
+build_and_test "$ROOT/build" "main build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+if [ "$ASAN" = 1 ]; then
+  # Leaks are reported too; halt on the first error so a failing test is plain to see.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+  build_and_test "$ROOT/build-asan" "sanitizer build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON \
+    -- -L unit
+fi
+
+echo
+if [ "$status" = 0 ]; then echo "test.sh: all tests passed"; else echo "test.sh: FAILURES (see above)"; fi
+exit "$status"

@@ -1,0 +1,49 @@
+// State shared by a VM and all its threads: strings, registry, constants, delegates, GC list.
+#pragma once
+#include <vector>
+#include "sqobject.h"
+#include "sqstring.h"
+#include "sqtable.h"
+#include "sqclass.h"
+
+struct SQSharedState {
+  SQStringTable _strings;
+  SQCollectable* _gcchain = nullptr;
+  SQObjectPtr _registry;
+  SQObjectPtr _consts;
+  SQObjectPtr _metamethodnames[MT_LAST];
+  SQObjectPtr _constructorname;
+  SQObjectPtr _emptystring;
+  // default delegates
+  SQObjectPtr _table_default_delegate;
+  SQObjectPtr _array_default_delegate;
+  SQObjectPtr _string_default_delegate;
+  SQObjectPtr _number_default_delegate;  // integer, float and bool
+  SQObjectPtr _generator_default_delegate;
+  SQObjectPtr _closure_default_delegate;
+  SQObjectPtr _thread_default_delegate;
+  SQObjectPtr _class_default_delegate;
+  SQObjectPtr _instance_default_delegate;
+  SQObjectPtr _weakref_default_delegate;
+  SQObjectPtr _userdata_default_delegate;
+  SQPRINTFUNCTION _printfunc = nullptr;
+  SQPRINTFUNCTION _errorfunc = nullptr;
+  SQCOMPILERERROR _compilererrorhandler = nullptr;
+  SQUserPointer _foreignptr = nullptr;
+  SQRELEASEHOOK _releasehook = nullptr;
+  bool _debuginfo = true;
+  bool _notifyallexceptions = false;
+  bool _closing = false;
+  std::vector<char> _scratchpad;
+  SQVM* _rootvm = nullptr;
+
+  SQSharedState();
+  ~SQSharedState();
+  void Init();
+  SQString* Str(const char* s, SQInteger len = -1) { return SQString::Create(this, s, len); }
+  // Runs the cycle collector; returns the number of objects freed.
+  SQInteger CollectGarbage();
+  SQObjectPtr* DelegateFor(SQObjectType t);
+};
+
+#define _ss(v) ((v)->_sharedstate)

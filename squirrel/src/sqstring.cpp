@@ -1,0 +1,65 @@
+#include "sqstring.h"
+#include <cstdlib>
+#include "sqstate.h"
+
+SQStringTable::SQStringTable() { Resize(256); }
+
+SQStringTable::~SQStringTable() { std::free(_buckets); }
+
+void SQStringTable::Resize(SQUnsignedInteger n) {
+  SQString** nb = (SQString**)std::calloc(n, sizeof(SQString*));
+  if (!nb) throw std::bad_alloc();
+  for (SQUnsignedInteger i = 0; i < _numbuckets; i++) {
+    SQString* s = _buckets[i];
+    while (s) {
+      SQString* nx = s->_next;
+      SQUnsignedInteger b = s->_hash & (n - 1);
+      s->_next = nb[b];
+      nb[b] = s;
+      s = nx;
+    }
+  }
+  std::free(_buckets);
+  _buckets = nb;
+  _numbuckets = n;
+}
+
+SQString* SQStringTable::Add(SQSharedState* ss, const char* s, SQInteger len) {
+  if (len < 0) len = (SQInteger)strlen(s);
+  SQHash h = HashBytes(s, (size_t)len);
+  SQUnsignedInteger b = h & (_numbuckets - 1);
+  for (SQString* p = _buckets[b]; p; p = p->_next) {
+    if (p->_hash == h && p->_len == len && memcmp(p->_val, s, (size_t)len) == 0) return p;
+  }
+  void* mem = std::malloc(sizeof(SQString) + (size_t)len);
+  if (!mem) throw std::bad_alloc();
+  SQString* ns = new (mem) SQString();
+  ns->_shared = ss;
+  ns->_hash = h;
+  ns->_len = len;
+  memcpy(ns->_val, s, (size_t)len);
+  ns->_val[len] = 0;
+  ns->_next = _buckets[b];
+  _buckets[b] = ns;
+  if (++_count > _numbuckets) Resize(_numbuckets * 2);
+  return ns;
+}
+
+void SQStringTable::Remove(SQString* s) {
+  SQUnsignedInteger b = s->_hash & (_numbuckets - 1);
+  SQString** pp = &_buckets[b];
+  while (*pp) {
+    if (*pp == s) { *pp = s->_next; _count--; return; }
+    pp = &(*pp)->_next;
+  }
+}
+
+SQString* SQString::Create(SQSharedState* ss, const char* s, SQInteger len) {
+  return ss->_strings.Add(ss, s, len);
+}
+
+void SQString::Release() {
+  _shared->_strings.Remove(this);
+  this->~SQString();
+  std::free(this);
+}

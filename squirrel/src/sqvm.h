@@ -1,0 +1,146 @@
+// The virtual machine: one per thread, sharing an SQSharedState.
+#pragma once
+#include <vector>
+#include "sqobject.h"
+#include "sqstate.h"
+#include "sqclosure.h"
+#include "sqarray.h"
+
+#define SQ_SUSPEND_FLAG -666
+#define SQ_MAX_NATIVE_NESTING 200
+#define SQ_MAX_CALL_DEPTH 200000
+
+struct SQCallInfo {
+  const SQInstruction* _ip = nullptr;
+  SQObject _closure;         // closure or native closure; kept alive by the stack slot below base
+  SQInteger _stackbase = 0;  // absolute index of 'this'
+  SQInteger _prevtop = 0;    // caller's top
+  SQInteger _target = -1;    // caller register for the result, -1: none
+  SQInteger _ntraps = 0;
+  SQGenerator* _generator = nullptr;
+  bool _root = false;  // first frame of an Execute invocation
+  bool _native = false;
+};
+
+enum SQExecType { ET_CALL, ET_RESUME_GENERATOR, ET_RESUME_VM };
+
+struct SQVMTrap {
+  SQInteger _ci;  // call depth of the frame that pushed it
+  SQInteger _stackbase;
+  const SQInstruction* _ip;
+  SQInteger _target;
+};
+
+struct SQVM : public SQCollectable {
+  SQObjectPtr* _stack = nullptr;
+  SQInteger _stacksize = 0;
+  SQInteger _top = 0;
+  SQInteger _stackbase = 0;
+  std::vector<SQCallInfo> _callsstack;
+  SQCallInfo* ci = nullptr;  // current frame or null
+  std::vector<SQVMTrap> _etraps;
+  SQOuter* _openouters = nullptr;
+  SQObjectPtr _roottable;
+  SQObjectPtr _lasterror;
+  SQObjectPtr _errorhandler;
+  SQObjectPtr _debughook;
+  SQDEBUGHOOK _nativedebughook = nullptr;
+  SQUserPointer _foreignptr = nullptr;
+  SQRELEASEHOOK _releasehook = nullptr;
+  SQInteger _nnativecalls = 0;  // nested Execute invocations
+  SQInteger _nsuppress = 0;     // nested calls that do not notify the error handler
+  SQInteger _suspended = 0;
+  SQInteger _suspended_target = -1;
+  bool _suspended_root = false;
+  bool _error_notified = false;
+  bool _metaerror = false;  // the last failed Get failed inside a metamethod
+  SQInteger _suspended_ci_depth = 0;
+
+  SQVM(SQSharedState* ss);
+  ~SQVM() override;
+  void Release() override;
+  void Traverse(GCVisitor& v) override;
+  void Finalize() override;
+  bool Init(SQVM* friendvm, SQInteger stacksize);
+
+  // stack helpers (absolute indices)
+  void EnsureStack(SQInteger n);  // room for n more slots above _top
+  void GrowStack(SQInteger needed);
+  void Push(const SQObject& o) {
+    if (_top >= _stacksize) GrowStack(_top + 1);
+    _stack[_top++] = o;
+  }
+  void Pop() { _stack[--_top].Null(); }
+  void Pop(SQInteger n) { for (SQInteger i = 0; i < n; i++) _stack[--_top].Null(); }
+  SQObjectPtr& Top() { return _stack[_top - 1]; }
+  SQObjectPtr& GetUp(SQInteger n) { return _stack[_top + n]; }
+  SQObjectPtr& GetAt(SQInteger n) { return _stack[n]; }
+
+  // errors: set _lasterror and return false
+  bool Raise_Error(const char* fmt, ...);
+  bool Raise_ErrorObj(const SQObjectPtr& o) { _lasterror = o; return false; }
+  bool Raise_IdxError(const SQObject& key);
+  bool Raise_CompareError(const SQObject& a, const SQObject& b);
+  bool Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger type);
+  SQString* PrintObjVal(const SQObject& o);
+
+  // calls
+  bool Call(const SQObjectPtr& closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr& outres,
+            bool raiseerror);
+  bool Execute(const SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
+               bool raiseerror, SQExecType et = ET_CALL);
+  bool Run(SQObjectPtr& outres, bool raiseerror);
+  bool HandleError(bool raiseerror);
+  SQObjectPtr _genresult;  // generator made by a root-level call of a generator function
+  bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
+  bool CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,
+                  bool& suspend);
+  bool CallMetaMethod(const SQObjectPtr& closure, SQInteger nparams, SQObjectPtr& outres);
+  bool CallMeta1(const SQObjectPtr& mm, const SQObjectPtr& self, SQObjectPtr& outres);
+  bool CallMeta2(const SQObjectPtr& mm, const SQObjectPtr& self, const SQObject& a, SQObjectPtr& outres);
+  bool CallMeta3(const SQObjectPtr& mm, const SQObjectPtr& self, const SQObject& a, const SQObject& b,
+                 SQObjectPtr& outres);
+  void CallErrorHandler(const SQObjectPtr& e);
+  bool EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall);
+  void LeaveFrame();
+  bool Resume(SQGenerator* g, SQObjectPtr& dest);
+  bool Yield(SQGenerator* g, const SQObjectPtr& val);
+  bool CreateGenerator(SQClosure* closure, SQInteger stackbase, SQInteger nargs, SQObjectPtr& out);
+
+  // outers
+  SQOuter* FindOuter(SQInteger stackidx);
+  void CloseOuters(SQInteger fromidx);
+  void RelocateOuters();
+
+  // object protocol
+  bool Get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest, bool raw, bool rooted);
+  bool GetDefault(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest);
+  bool Set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool raw);
+  bool NewSlot(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool bstatic);
+  bool NewSlotA(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val,
+                const SQObjectPtr& attrs, bool bstatic, bool raw);
+  bool DeleteSlot(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& res);
+  bool Clone(const SQObjectPtr& self, SQObjectPtr& target);
+  bool FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjectPtr& o4, bool& finished);
+  int FallBackGet(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest);
+  int FallBackSet(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val);
+
+  // operators
+  bool ArithMetaMethod(SQInteger op, const SQObjectPtr& o1, const SQObjectPtr& o2, SQObjectPtr& dest);
+  bool ARITH_OP(SQInteger op, SQObjectPtr& dest, const SQObjectPtr& o1, const SQObjectPtr& o2);
+  bool BW_OP(SQInteger op, SQObjectPtr& dest, const SQObjectPtr& o1, const SQObjectPtr& o2);
+  bool NEG_OP(SQObjectPtr& dest, const SQObjectPtr& o);
+  bool ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& res);
+  bool CMP_OP(SQInteger op, const SQObjectPtr& o1, const SQObjectPtr& o2, bool& res);
+  bool IsEqual(const SQObject& o1, const SQObject& o2);
+  bool StringCat(const SQObjectPtr& str, const SQObjectPtr& obj, SQObjectPtr& dest);
+  bool ToString(const SQObjectPtr& o, SQObjectPtr& res);
+  bool TypeOf(const SQObjectPtr& obj, SQObjectPtr& dest);
+  bool InstanceOf(const SQObjectPtr& cls, const SQObjectPtr& inst, bool& res);
+  bool In(const SQObjectPtr& key, const SQObjectPtr& obj, bool& res);
+
+  SQObjectPtr& RootOf(const SQCallInfo* c);
+};
+
+SQString* SQ_ToStringPlain(SQSharedState* ss, const SQObject& o);
+void SQ_FloatToString(SQFloat f, char* buf, size_t n);

@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+#include <GL/gl.h>
+#include <cstring>
+#include <vector>
+#include "graphics/canvas.h"
+#include "graphics/color.h"
+#include "graphics/draw.h"
+#include "graphics/frame.h"
+#include "graphics/texture.h"
+#include "graphics/video.h"
+#include "graphics/window.h"
+
+void PinLoadedGlDrivers();  // gl_driver_pin.cpp
+
+namespace {
+
+constexpr int32_t kWidth = 320;
+constexpr int32_t kHeight = 240;
+
+// One window for the whole run, as in the engine. Without a display every test skips.
+class VideoEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!InitVideo(&log_)) return;
+        videoUp = true;
+        windowOpen = OpenVideoWindow(kWidth, kHeight, false);
+        PinLoadedGlDrivers();
+    }
+    void TearDown() override {
+        if (!videoUp) return;
+        // The engine's exit order: SDL has quit once before ShutdownVideo runs.
+        SDL_Quit();
+        ShutdownVideo();
+        EXPECT_EQ(nullptr, g_video.window);
+        EXPECT_EQ(0, g_video.windowWidth);
+    }
+    static bool videoUp;
+    static bool windowOpen;
+
+private:
+    Log log_;
+};
+bool VideoEnvironment::videoUp = false;
+bool VideoEnvironment::windowOpen = false;
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!VideoEnvironment::videoUp) GTEST_SKIP() << "SDL video cannot start here";
+        ASSERT_TRUE(VideoEnvironment::windowOpen) << SDL_GetError();
+        SetFrameScissor(MakeRect(0, 0, kWidth, kHeight));
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // The back buffer's colour at (x, y), through the engine's own capture.
+    static uint32_t PixelAt(int32_t x, int32_t y) {
+        Rect one = MakeRect(x, y, 1, 1);
+        Ref<Canvas> c = Ref<Canvas>::adopt(CaptureFrame(&one));
+        return c ? c->getPixel(0, 0) : 0xDEADBEEFu;
+    }
+};
+
+Ref<Canvas> Pattern(int32_t w, int32_t h) {
+    Ref<Canvas> c = Ref<Canvas>::adopt(NewCanvas(w, h));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            c->setPixel(x, y, PackColor(x * 2, y * 4, 100 + x % 7, 255));
+    return c;
+}
+
+bool SameCanvas(const Canvas* a, const Canvas* b) {
+    return a && b && a->getWidth() == b->getWidth() && a->getHeight() == b->getHeight() &&
+           std::memcmp(a->getPixels(), b->getPixels(), size_t(a->getPixelCount()) * 4) == 0;
+}
+
+TEST_F(WindowTest, OpensWithTheEngineState) {
+    EXPECT_TRUE(IsVideoStateValid());
+    EXPECT_STREQ("Orvane 2.0", GetVideoWindowTitle());
+    EXPECT_EQ(kWidth, g_video.windowWidth);
+    EXPECT_EQ(kHeight, g_video.windowHeight);
+    EXPECT_GE(g_video.maxTextureSize, 64);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(kWidth, viewport[2]);
+    EXPECT_EQ(kHeight, viewport[3]);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    SetVideoWindowTitle("Other title");
+    EXPECT_STREQ("Other title", GetVideoWindowTitle());
+}
+
+TEST_F(WindowTest, FullscreenKeepsTheWindowSize) {
+    SetVideoWindowFullscreen(true);
+    SetVideoWindowFullscreen(false);
+    EXPECT_FALSE(IsVideoWindowFullscreen());
+    EXPECT_EQ(kWidth, g_video.windowWidth);
+    EXPECT_EQ(kHeight, g_video.windowHeight);
+}
+
+TEST_F(WindowTest, VideoModesAreDistinct) {
+    std::vector<VideoMode> modes = GetVideoModes();
+    for (size_t i = 0; i < modes.size(); ++i) {
+        EXPECT_GT(modes[i].width, 0);
+        EXPECT_GT(modes[i].height, 0);
+        for (size_t j = i + 1; j < modes.size(); ++j)
+            EXPECT_FALSE(modes[i].width == modes[j].width && modes[i].height == modes[j].height);
+    }
+}
+
+TEST_F(WindowTest, ScissorSetAndReadBack) {
+    Rect whole = GetFrameScissor();
+    EXPECT_EQ(0, whole.x1);
+    EXPECT_EQ(0, whole.y1);
+    EXPECT_EQ(kWidth - 1, whole.x2);
+    EXPECT_EQ(kHeight - 1, whole.y2);
+
+    SetFrameScissor(MakeRect(10, 20, 30, 40));
+    GLint box[4];
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(10, box[0]);
+    EXPECT_EQ(kHeight - 60, box[1]);
+    EXPECT_EQ(30, box[2]);
+    EXPECT_EQ(40, box[3]);
+    Rect back = GetFrameScissor();
+    EXPECT_EQ(10, back.x1);
+    EXPECT_EQ(20, back.y1);
+    EXPECT_EQ(39, back.x2);
+    EXPECT_EQ(59, back.y2);
+
+    // Drawing is cut to the box.
+    DrawRect(MakeRect(0, 0, kWidth, kHeight), kColorWhite, kColorWhite, kColorWhite, kColorWhite);
+    EXPECT_EQ(kColorWhite, PixelAt(10, 20));
+    EXPECT_EQ(kColorWhite, PixelAt(39, 59));
+    EXPECT_EQ(kColorBlack, PixelAt(9, 20));
+    EXPECT_EQ(kColorBlack, PixelAt(40, 59));
+    EXPECT_EQ(kColorBlack, PixelAt(10, 19));
+    EXPECT_EQ(kColorBlack, PixelAt(10, 60));
+}
+
+TEST_F(WindowTest, CaptureIsTopRowFirst) {
+    DrawPoint(0, 0, kColorRed);
+    DrawPoint(kWidth - 1, kHeight - 1, kColorGreen);
+    DrawPoint(3, 1, kColorBlue);
+    Ref<Canvas> frame = Ref<Canvas>::adopt(CaptureFrame(nullptr));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(kWidth, frame->getWidth());
+    EXPECT_EQ(kHeight, frame->getHeight());
+    EXPECT_EQ(kColorRed, frame->getPixel(0, 0));
+    EXPECT_EQ(kColorGreen, frame->getPixel(kWidth - 1, kHeight - 1));
+    EXPECT_EQ(kColorBlue, frame->getPixel(3, 1));
+    EXPECT_EQ(kColorBlack, frame->getPixel(0, kHeight - 1));
+
+    Rect section{2, 0, 5, 2};
+    Ref<Canvas> part = Ref<Canvas>::adopt(CaptureFrame(&section));
+    ASSERT_TRUE(part);
+    EXPECT_EQ(4, part->getWidth());
+    EXPECT_EQ(3, part->getHeight());
+    EXPECT_EQ(kColorBlue, part->getPixel(1, 1));
+    EXPECT_EQ(kColorBlack, part->getPixel(0, 0));
+}
+
+TEST_F(WindowTest, CaptureRefusesSectionsOutsideTheWindow) {
+    const Rect refused[] = {
+        MakeRect(kWidth - 10, 0, 11, 5),  // one pixel past the right edge
+        MakeRect(0, kHeight - 1, 1, 2),   // past the bottom
+        MakeRect(-1, 0, 4, 4),           MakeRect(0, -1, 4, 4), MakeRect(5, 5, 0, 3),  // invalid
+    };
+    for (const Rect& r : refused) EXPECT_EQ(nullptr, CaptureFrame(&r)) << r.x1 << "," << r.y1;
+    Rect last = MakeRect(kWidth - 1, kHeight - 1, 1, 1);
+    Ref<Canvas> corner = Ref<Canvas>::adopt(CaptureFrame(&last));
+    EXPECT_TRUE(corner);
+}
+
+TEST_F(WindowTest, ShowFramePresentsAndClears) {
+    DrawRect(MakeRect(0, 0, kWidth, kHeight), kColorYellow, kColorYellow, kColorYellow,
+             kColorYellow);
+    ShowFrame();
+    EXPECT_EQ(kColorBlack, PixelAt(100, 100));
+    DrawPoint(0, 0, kColorRed);
+    EXPECT_EQ(kColorRed, PixelAt(0, 0));
+}
+
+TEST_F(WindowTest, PrimitivesLightTheExpectedPixels) {
+    DrawRect(MakeRect(10, 10, 5, 3), kColorBlue, kColorBlue, kColorBlue, kColorBlue);
+    for (int32_t y = 9; y <= 13; ++y)
+        for (int32_t x = 9; x <= 15; ++x) {
+            bool inside = x >= 10 && x <= 14 && y >= 10 && y <= 12;
+            EXPECT_EQ(inside ? kColorBlue : kColorBlack, PixelAt(x, y)) << x << "," << y;
+        }
+    DrawRect(MakeRect(30, 30, 0, 5), kColorRed, kColorRed, kColorRed, kColorRed);  // invalid
+    EXPECT_EQ(kColorBlack, PixelAt(30, 30));
+
+    DrawLine(40, 50, 60, 50, kColorGreen, kColorGreen);
+    EXPECT_EQ(kColorGreen, PixelAt(45, 50));
+    EXPECT_EQ(kColorBlack, PixelAt(45, 51));
+
+    DrawTriangle(100, 100, 140, 100, 100, 140, kColorWhite, kColorWhite, kColorWhite);
+    EXPECT_EQ(kColorWhite, PixelAt(105, 105));
+    EXPECT_EQ(kColorBlack, PixelAt(139, 139));
+
+    // Smooth shading between corner colours: each corner pixel is close to its colour.
+    DrawRect(MakeRect(200, 100, 64, 64), kColorRed, kColorGreen, kColorBlue, kColorWhite);
+    EXPECT_GT(UnpackRed(PixelAt(200, 100)), 240u);
+    EXPECT_GT(UnpackGreen(PixelAt(263, 100)), 240u);
+    EXPECT_GT(UnpackBlue(PixelAt(263, 163)), 240u);
+    uint32_t bottomLeft = PixelAt(200, 163);
+    EXPECT_GT(UnpackRed(bottomLeft) + UnpackGreen(bottomLeft) + UnpackBlue(bottomLeft), 700u);
+
+    // Blending uses source alpha: half-transparent white over black gives grey.
+    DrawPoint(300, 200, PackColor(255, 255, 255, 128));
+    EXPECT_NEAR(128, int(UnpackRed(PixelAt(300, 200))), 2);
+}
+
+TEST_F(WindowTest, TextureSizesArePowersOfTwo) {
+    struct Case {
+        int32_t w, h, textureW, textureH;
+    };
+    const Case cases[] = {
+        {100, 50, 128, 64}, {64, 64, 64, 64}, {1, 1, 1, 1}, {65, 1, 128, 1}, {3, 129, 4, 256}};
+    for (const Case& c : cases) {
+        Ref<Canvas> canvas = Pattern(c.w, c.h);
+        Ref<Texture> t = Ref<Texture>::adopt(CreateTexture(canvas.get()));
+        ASSERT_TRUE(t);
+        EXPECT_EQ(c.textureW, t->getTextureWidth());
+        EXPECT_EQ(c.textureH, t->getTextureHeight());
+        EXPECT_EQ(c.w, t->getWidth());
+        EXPECT_EQ(c.h, t->getHeight());
+        Ref<Canvas> back = Ref<Canvas>::adopt(t->createCanvas());
+        EXPECT_TRUE(SameCanvas(canvas.get(), back.get())) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(WindowTest, TexturePaddingIsOpaqueBlack) {
+    Ref<Canvas> white = Ref<Canvas>::adopt(NewCanvas(5, 3));
+    white->fill(kColorWhite);
+    Ref<Texture> t = Ref<Texture>::adopt(CreateTexture(white.get()));
+    ASSERT_TRUE(t);
+    std::vector<uint8_t> texels(8 * 4 * 4);
+    glBindTexture(GL_TEXTURE_2D, t->getName());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+            uint32_t expected = (x < 5 && y < 3) ? kColorWhite : kColorBlack;
+            EXPECT_EQ(expected, BytesToColor(&texels[size_t(y * 8 + x) * 4])) << x << "," << y;
+        }
+    GLint filter = 0, wrap = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+    EXPECT_EQ(GL_NEAREST, filter);
+    EXPECT_EQ(GL_REPEAT, wrap);
+}
+
+TEST_F(WindowTest, TextureSizeLimit) {
+    int32_t saved = g_video.maxTextureSize;
+    g_video.maxTextureSize = 2048;
+    Ref<Canvas> fits = Ref<Canvas>::adopt(NewCanvas(2048, 10));
+    Ref<Canvas> tooWide = Ref<Canvas>::adopt(NewCanvas(2049, 10));
+    Ref<Texture> ok = Ref<Texture>::adopt(CreateTexture(fits.get()));
+    Ref<Texture> refused = Ref<Texture>::adopt(CreateTexture(tooWide.get()));
+    g_video.maxTextureSize = 0;  // as before any window
+    Ref<Texture> none = Ref<Texture>::adopt(CreateTexture(fits.get()));
+    g_video.maxTextureSize = saved;
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(none);
+}
+
+TEST_F(WindowTest, UpdatePixelsInsideTheImageOnly) {
+    Ref<Canvas> base = Pattern(100, 50);
+    Ref<Texture> t = Ref<Texture>::adopt(CreateTexture(base.get()));
+    ASSERT_TRUE(t);
+    Ref<Canvas> patch = Ref<Canvas>::adopt(NewCanvas(10, 10));
+    patch->fill(kColorYellow);
+    Rect pastImage{95, 0, 104, 9};  // inside the 128-wide texture, outside the image
+    EXPECT_FALSE(t->updatePixels(patch.get(), &pastImage));
+    EXPECT_FALSE(t->updatePixels(patch.get(), nullptr));  // not the image's size
+    Rect wrongSize{0, 0, 8, 9};
+    EXPECT_FALSE(t->updatePixels(patch.get(), &wrongSize));
+    Rect inside{90, 0, 99, 9};
+    EXPECT_TRUE(t->updatePixels(patch.get(), &inside));
+    Ref<Canvas> back = Ref<Canvas>::adopt(t->createCanvas());
+    for (int32_t y = 0; y < 50; ++y)
+        for (int32_t x = 0; x < 100; ++x) {
+            uint32_t expected = (x >= 90 && y <= 9) ? kColorYellow : base->getPixel(x, y);
+            ASSERT_EQ(expected, back->getPixel(x, y)) << x << "," << y;
+        }
+    Ref<Canvas> whole = Pattern(100, 50);
+    whole->flipHorizontally();
+    EXPECT_TRUE(t->updatePixels(whole.get(), nullptr));
+    Ref<Canvas> replaced = Ref<Canvas>::adopt(t->createCanvas());
+    EXPECT_TRUE(SameCanvas(whole.get(), replaced.get()));
+}
+
+TEST_F(WindowTest, DrawImageCopiesTexelsExactly) {
+    Ref<Canvas> image = Pattern(100, 50);
+    Ref<Texture> t = Ref<Texture>::adopt(CreateTexture(image.get()));
+    ASSERT_TRUE(t);
+    DrawImage(*t.get(), 10, 20, kColorWhite);
+    Rect area = MakeRect(10, 20, 100, 50);
+    Ref<Canvas> drawn = Ref<Canvas>::adopt(CaptureFrame(&area));
+    EXPECT_TRUE(SameCanvas(image.get(), drawn.get()));
+    EXPECT_EQ(kColorBlack, PixelAt(9, 20));
+    EXPECT_EQ(kColorBlack, PixelAt(110, 20));
+    EXPECT_EQ(kColorBlack, PixelAt(10, 70));
+
+    // The mask multiplies the texels.
+    Ref<Canvas> white = Ref<Canvas>::adopt(NewCanvas(4, 4));
+    white->fill(kColorWhite);
+    Ref<Texture> w = Ref<Texture>::adopt(CreateTexture(white.get()));
+    DrawImage(*w.get(), 200, 200, kColorRed);
+    EXPECT_EQ(kColorRed, PixelAt(201, 201));
+}
+
+TEST_F(WindowTest, DrawSubImageAndQuads) {
+    Ref<Canvas> image = Pattern(100, 50);
+    Ref<Texture> t = Ref<Texture>::adopt(CreateTexture(image.get()));
+    ASSERT_TRUE(t);
+    Rect source{10, 5, 29, 14};
+    DrawSubImage(*t.get(), source, 0, 0, kColorWhite);
+    Rect area = MakeRect(0, 0, 20, 10);
+    Ref<Canvas> drawn = Ref<Canvas>::adopt(CaptureFrame(&area));
+    Ref<Canvas> expected = Ref<Canvas>::adopt(image->cloneSection(source));
+    EXPECT_TRUE(SameCanvas(expected.get(), drawn.get()));
+    EXPECT_EQ(kColorBlack, PixelAt(20, 0));
+
+    // A source one pixel wider than the image is skipped.
+    DrawSubImage(*t.get(), Rect{0, 0, 100, 49}, 150, 150, kColorWhite);
+    EXPECT_EQ(kColorBlack, PixelAt(150, 150));
+    TexCoordBox box;
+    EXPECT_FALSE(SubImageTexCoords(*t.get(), Rect{0, 0, 100, 49}, &box));
+    ASSERT_TRUE(SubImageTexCoords(*t.get(), Rect{0, 0, 99, 49}, &box));
+    EXPECT_FLOAT_EQ(0.78125f, box.s1);
+    EXPECT_FLOAT_EQ(0.78125f, box.t1);
+
+    // Corners given right to left mirror the image.
+    DrawImageQuad(*t.get(), 200, 100, 100, 100, 100, 150, 200, 150, kColorWhite);
+    Rect quadArea = MakeRect(100, 100, 100, 50);
+    Ref<Canvas> mirrored = Ref<Canvas>::adopt(CaptureFrame(&quadArea));
+    Ref<Canvas> flipped = Pattern(100, 50);
+    flipped->flipHorizontally();
+    EXPECT_TRUE(SameCanvas(flipped.get(), mirrored.get()));
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawSubImageQuad(*t.get(), source, 0, 0, 20, 0, 20, 10, 0, 10, kColorWhite);
+    Ref<Canvas> quadDrawn = Ref<Canvas>::adopt(CaptureFrame(&area));
+    EXPECT_TRUE(SameCanvas(expected.get(), quadDrawn.get()));
+
+    // A textured triangle takes its texels by image pixel.
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawTexturedTriangle(*t.get(), 0, 0, 100, 0, 0, 50, 0, 0, 100, 0, 0, 50, kColorWhite);
+    EXPECT_EQ(image->getPixel(5, 5), PixelAt(5, 5));
+    EXPECT_EQ(image->getPixel(30, 10), PixelAt(30, 10));
+    EXPECT_EQ(kColorBlack, PixelAt(90, 40));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new VideoEnvironment);
+    return RUN_ALL_TESTS();
+}

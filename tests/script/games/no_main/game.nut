@@ -1,0 +1,6 @@
+local function main() {
+    print("local main must not run");
+}
+class Game {
+    function main() {}
+}

@@ -1,0 +1,4 @@
+function main() {
+    print("started");
+    throw "boom";
+}

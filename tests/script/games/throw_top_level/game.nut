@@ -1,0 +1,4 @@
+function main() {
+    print("main must not run");
+}
+throw "early";

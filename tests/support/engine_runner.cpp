@@ -1,0 +1,155 @@
+#include "engine_runner.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace testing_support {
+
+namespace {
+
+bool SameName(const std::string& entry, const std::string& assignment) {
+    const size_t eq = assignment.find('=');
+    return entry.compare(0, eq + 1, assignment, 0, eq + 1) == 0;
+}
+
+std::vector<std::string> BuildEnvironment(const std::vector<std::string>& extra) {
+    std::vector<std::string> overrides = {"ALSOFT_DRIVERS=null"};
+    for (const std::string& e : extra) {
+        bool replaced = false;
+        for (std::string& o : overrides) {
+            if (SameName(o, e)) {
+                o = e;
+                replaced = true;
+            }
+        }
+        if (!replaced) overrides.push_back(e);
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& o : overrides) replaced = replaced || SameName(entry, o);
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), overrides.begin(), overrides.end());
+    return env;
+}
+
+std::vector<char*> CStrings(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Runs in the forked child; only async-signal-safe calls until exec.
+[[noreturn]] void ExecEngine(const std::string& startDir, char** argv, char** envp,
+                             const std::string& outPath, const std::string& errPath,
+                             bool unprivileged) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    setpgid(0, 0);
+    if (unprivileged && geteuid() == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+    }
+    if (chdir(startDir.c_str()) != 0) _exit(124);
+    execve(argv[0], argv, envp);
+    _exit(127);
+}
+
+}  // namespace
+
+const char* EnginePath() { return ORVANE_ENGINE_PATH; }
+
+std::vector<std::string> RunResult::logLines() const {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        lines.push_back(log.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+RunResult RunEngine(const std::string& startDir, const std::vector<std::string>& args,
+                    const RunOptions& options, const std::string& captureDir) {
+    std::vector<std::string> argStrings = {EnginePath()};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<std::string> envStrings = BuildEnvironment(options.env);
+    std::vector<char*> argv = CStrings(argStrings);
+    std::vector<char*> envp = CStrings(envStrings);
+    const std::string outPath = captureDir + "/engine.stdout";
+    const std::string errPath = captureDir + "/engine.stderr";
+
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) ExecEngine(startDir, argv.data(), envp.data(), outPath, errPath, options.unprivileged);
+
+    RunResult result;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+        if (std::chrono::steady_clock::now() > deadline) {
+            result.timedOut = true;
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+
+    const std::string logPath = startDir + "/engine.log";
+    result.logExists = FileExists(logPath);
+    result.log = ReadFile(logPath);
+    const std::string gameDir =
+        !options.gameDir.empty() && options.gameDir[0] == '/' ? options.gameDir : startDir + "/" + options.gameDir;
+    result.output = ReadFile(gameDir + "/output.txt");
+    result.stdoutText = ReadFile(outPath);
+    result.stderrText = ReadFile(errPath);
+    return result;
+}
+
+EngineGame::EngineGame() : startDir_(root_.at("start")) { root_.makeDir("start"); }
+
+std::string EngineGame::at(const std::string& relative) const { return root_.at("start/" + relative); }
+
+void EngineGame::writeFile(const std::string& relative, const std::string& contents) const {
+    root_.writeFile("start/" + relative, contents);
+}
+
+void EngineGame::makeDir(const std::string& relative) const { root_.makeDir("start/" + relative); }
+
+bool EngineGame::exists(const std::string& relative) const { return root_.exists("start/" + relative); }
+
+RunResult EngineGame::run(const std::vector<std::string>& args, const RunOptions& options) const {
+    // An unprivileged engine must be able to reach the start directory inside the root.
+    if (options.unprivileged) chmod(root_.path().c_str(), 0755);
+    return RunEngine(startDir_, args, options, root_.path());
+}
+
+}  // namespace testing_support
