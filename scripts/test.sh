@@ -2,21 +2,27 @@
 # Installs the packages, builds, and runs every test:
 #   1. build/      (RelWithDebInfo): all tests (ctest), under a virtual display with the
 #                  null OpenAL driver, so no screen and no sound card are needed;
-#   2. build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer): the unit tests.
+#   2. build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer): every test but the fuzz
+#                  seeds (unit, end-to-end, language), so the whole engine runs sanitized too;
+#   3. build-fuzz/ (clang, -DORVANE_FUZZ=ON): every libFuzzer target, run on its seeds.
 # Exits non-zero when anything fails. Options:
 #   --no-setup   skip scripts/setup.sh (packages already installed)
 #   --no-asan    skip the sanitizer build
-# Test labels: "unit" (native code, in-process), "e2e" (runs build/bin/engine); ctest -L picks.
+#   --no-fuzz    skip the fuzz targets
+# Test labels: "unit" (native code, in-process), "e2e" (runs build/bin/engine), "fuzz" (a
+# fuzz target over its seed corpus); ctest -L picks.
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc)"
 SETUP=1
 ASAN=1
+FUZZ=1
 for arg in "$@"; do
   case "$arg" in
     --no-setup) SETUP=0 ;;
     --no-asan) ASAN=0 ;;
+    --no-fuzz) FUZZ=0 ;;
     *) echo "test.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done
@@ -34,7 +40,7 @@ fi
 
 status=0
 
-# build_dir label... : configure and build, then run ctest restricted to the labels (all if none)
+# build_and_test DIR NAME [cmake args...] [-- ctest args...]: configure, build, run ctest.
 build_and_test() {
   local dir="$1" name="$2"; shift 2
   local cmake_args=() ctest_args=()
@@ -43,7 +49,7 @@ build_and_test() {
   ctest_args=("$@")
 
   step "Configuring $name ($dir)"
-  cmake -S "$ROOT" -B "$dir" "${cmake_args[@]}" || { status=1; return; }
+  cmake -S "$ROOT" -B "$dir" "${cmake_args[@]}" || { status=1; echo "test.sh: configure of $name FAILED"; return; }
   step "Building $name with $JOBS jobs"
   # Keep going past a broken target, so the tests of everything else still run.
   local keep_going=(-k)
@@ -60,8 +66,28 @@ if [ "$ASAN" = 1 ]; then
   # Leaks are reported too; halt on the first error so a failing test is plain to see.
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0}"
   build_and_test "$ROOT/build-asan" "sanitizer build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=ON \
-    -- -L unit
+    -- -LE fuzz
+fi
+
+if [ "$FUZZ" = 1 ]; then
+  # Only the *_fuzzer targets: the fuzz build instruments the libraries for libFuzzer, which
+  # the ordinary test programs do not link.
+  dir="$ROOT/build-fuzz"
+  step "Configuring fuzz targets ($dir)"
+  if CC=clang CXX=clang++ cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_FUZZ=ON; then
+    mapfile -t fuzzers < <(cmake --build "$dir" --target help | sed -n 's/^\.\.\. \(.*_fuzzer\)$/\1/p')
+    step "Building ${#fuzzers[@]} fuzz targets: ${fuzzers[*]}"
+    if [ "${#fuzzers[@]}" -gt 0 ]; then
+      cmake --build "$dir" -j "$JOBS" --target "${fuzzers[@]}" || { status=1; echo "test.sh: build of fuzz targets FAILED"; }
+      step "Running the fuzz targets on their seeds"
+      ctest --test-dir "$dir" -j "$JOBS" --output-on-failure -L fuzz || status=1
+    fi
+  else
+    status=1
+    echo "test.sh: configure of fuzz targets FAILED"
+  fi
 fi
 
 echo

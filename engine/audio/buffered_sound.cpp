@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <new>
 #include <vector>
-#include "core/out_of_memory.h"
 #include "audio/mixer_objects.h"
+#include "core/out_of_memory.h"
 
 BufferedSound* BufferedSound::Create(std::shared_ptr<AudioDevice> device, SoundDecoder& decoder) {
     std::vector<int16_t> samples;
@@ -39,7 +39,8 @@ BufferedSound::~BufferedSound() {
 }
 
 void BufferedSound::play() {
-    if (MixerSourceState(source()) == AL_PLAYING) return;
+    // Nothing to play: an empty sound is over as soon as it starts, repeating or not.
+    if (length_ == 0 || MixerSourceState(source()) == AL_PLAYING) return;
     const int32_t start = getPosition();
     alSourcei(source(), AL_SAMPLE_OFFSET, start < length_ ? start : 0);
     alSourcePlay(source());

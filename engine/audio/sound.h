@@ -33,6 +33,8 @@ public:
 // Decodes a sound from any readable stream; null when the stream is not readable, its
 // data is no sound the decoder knows or is damaged, or no audio device is open.
 // Non-streamed sounds are decoded whole now; a streamed sound keeps a reference to the
-// stream and decodes from it while it plays. Throws OutOfMemory when memory runs out.
+// stream and decodes from it, on the audio thread, while it plays: from then on nothing
+// else may use that stream. Either way the sound is the whole stream, from its start.
+// Throws OutOfMemory when memory runs out.
 ISound* LoadSound(IStream* stream, bool streaming);
 ISoundEffect* LoadSoundEffect(IStream* stream);

@@ -1,8 +1,8 @@
 #include "audio/sound_effect.h"
 #include <new>
-#include "core/out_of_memory.h"
 #include "audio/mixer_objects.h"
 #include "audio/volume.h"
+#include "core/out_of_memory.h"
 
 SoundEffect* SoundEffect::Create(std::shared_ptr<AudioDevice> device, SoundDecoder& decoder) {
     std::vector<ALuint> voices;

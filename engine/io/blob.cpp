@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/out_of_memory.h"
 
@@ -30,15 +31,15 @@ void GrowBlob(Blob* blob, int64_t n) {
 }
 
 Blob* NewBlob(int32_t size) {
-    Blob* blob = new Blob();
+    Blob* blob = new (std::nothrow) Blob();
+    if (!blob) throw OutOfMemory();
     if (size > 0) {
         try {
-            GrowBlob(blob, size);
+            blob->setSize(size);
         } catch (...) {
             blob->unref();
             throw;
         }
-        blob->setSize(size);
     }
     return blob;
 }

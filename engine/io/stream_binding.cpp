@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 #include "core/out_of_memory.h"
+#include "io/filesystem_binding.h"
 #include "io/stream_binding.h"
 #include "script/payload.h"
 #include "script/register.h"
@@ -223,6 +224,5 @@ ScriptClass StreamClass{kStreamType, nullptr, 0, kMethods, nullptr, kConstants, 
 
 void RegisterStreams(HSQUIRRELVM v) {
     static ScriptClass* const kClasses[] = {&StreamClass, &BlobClass, &FileClass, nullptr};
-    RegisterModule(v, kClasses, nullptr, nullptr);
-    // The file-system functions are installed into the root table here, after the classes.
+    RegisterModule(v, kClasses, kFileSystemFunctions, nullptr);
 }

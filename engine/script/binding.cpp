@@ -105,12 +105,21 @@ bool Args::atLeast(SQInteger n) {
                                   static_cast<int>(count_), static_cast<int>(n)));
 }
 
+// Truncation toward zero; values no 32-bit integer holds (NaN included) give INT32_MIN, as
+// the processor's own conversion does, instead of an undefined C++ conversion.
+static SQInteger TruncateFloat(SQFloat f) {
+    if (f > -2147483904.0f && f < 2147483648.0f) return static_cast<SQInteger>(f);
+    return INT32_MIN;
+}
+
 SQInteger Args::integer(SQInteger k, const char* name) {
     if (failed_) return 0;
-    SQObjectType t = sq_gettype(v_, k + 1);
-    SQInteger value = 0;
-    if ((t == OT_INTEGER || t == OT_FLOAT) && SQ_SUCCEEDED(sq_getinteger(v_, k + 1, &value)))
-        return value;
+    // One look at the raw value: these helpers run on every call of every binding.
+    HSQOBJECT o;
+    if (SQ_SUCCEEDED(sq_getstackobj(v_, k + 1, &o))) {
+        if (o._type == OT_INTEGER) return o._unVal.nInteger;
+        if (o._type == OT_FLOAT) return TruncateFloat(o._unVal.fFloat);
+    }
     raise(RaiseScriptError(v_, "Invalid argument %d '%s', expected a integer",
                            static_cast<int>(k), name));
     return 0;
@@ -118,10 +127,11 @@ SQInteger Args::integer(SQInteger k, const char* name) {
 
 SQFloat Args::number(SQInteger k, const char* name) {
     if (failed_) return 0.0f;
-    SQObjectType t = sq_gettype(v_, k + 1);
-    SQFloat value = 0.0f;
-    if ((t == OT_INTEGER || t == OT_FLOAT) && SQ_SUCCEEDED(sq_getfloat(v_, k + 1, &value)))
-        return value;
+    HSQOBJECT o;
+    if (SQ_SUCCEEDED(sq_getstackobj(v_, k + 1, &o))) {
+        if (o._type == OT_FLOAT) return o._unVal.fFloat;
+        if (o._type == OT_INTEGER) return static_cast<SQFloat>(o._unVal.nInteger);
+    }
     raise(RaiseScriptError(v_, "Invalid argument %d '%s', expected a float",
                            static_cast<int>(k), name));
     return 0.0f;

@@ -42,6 +42,9 @@
 //         RegisterModule(v, kClasses, kGlobalFunctions, kGlobalConstants);
 //     }
 //
+// Failures of the native operation after the checks: `return RaiseScriptError(v, "Read error");`.
+// _cloned of a reference-counted class checks selfIsInstance and attaches a copy of the
+// original's object with AttachObject (a clone never shares native data).
 // Members _get/_set answer an unknown index with `return ThrowMissingMember(v);`. The
 // static _dump/_load of a serialisable class start with BeginDump/BeginLoad and write or
 // read their fields with PayloadWriter/PayloadReader (script/payload.h).

@@ -9,6 +9,7 @@
 #include "io/paths.h"
 #include "script/binding.h"
 #include "script/format_buffer.h"
+#include "script/object_format.h"
 #include "script/register.h"
 
 std::string lastCompileError;
@@ -89,9 +90,19 @@ LoadResult LoadMainSource(const std::string& mainScript, Log* log) {
     return LoadResult::Loaded;
 }
 
-// Precompiled main scripts (<name>.nutc, one serialised closure) are looked for here once
-// the object reader exists; until then only source scripts run.
-LoadResult LoadMainBytecode(const std::string&, Log*) { return LoadResult::NotFound; }
+// Loads <name>.nutc, one serialised closure; leaves the closure on success.
+LoadResult LoadMainBytecode(const std::string& mainScript, Log* log) {
+    std::string path = mainScript + ".nutc";
+    if (!PathExists(path)) return LoadResult::NotFound;
+    Ref<File> file = Ref<File>::adopt(OpenFile(path, File::IN));
+    SQInteger top = sq_gettop(g_vm);
+    if (!file || !ReadObject(g_vm, file.get()) || sq_gettype(g_vm, -1) != OT_CLOSURE) {
+        sq_settop(g_vm, top);
+        LogMessage(log, Error) << "Error loading main script '" << mainScript << "' as bytecode";
+        return LoadResult::Failed;
+    }
+    return LoadResult::Loaded;
+}
 
 void CallMain(const std::string& mainScript, const std::vector<std::string>& scriptArgs,
               Log* log) {
@@ -144,8 +155,10 @@ bool InitScript(Log* log) {
     RegisterGeometry(g_vm);
     RegisterSystem(g_vm);
     RegisterStreams(g_vm);
-    // RegisterGraphics, RegisterAudio, RegisterInput and RegisterZStream (script/register.h)
-    // are called here, in that order, as their modules gain script bindings.
+    RegisterGraphics(g_vm);
+    // RegisterAudio (script/register.h) joins here as its module gains script bindings.
+    RegisterInput(g_vm);
+    RegisterZStream(g_vm);
     sq_pop(g_vm, 1);
     return true;
 }

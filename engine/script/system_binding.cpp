@@ -8,6 +8,7 @@
 #include "core/ticks.h"
 #include "script/binding.h"
 #include "script/register.h"
+#include "script/system_tables.h"
 
 namespace {
 
@@ -85,9 +86,7 @@ SQInteger Sleep(HSQUIRRELVM v) {
     return 0;
 }
 
-// Script loading (CompileString, CompileBlob, CompileStream, EvaluateScript, RequireScript,
-// GetLoadedScripts), JSON (JSONStringify, JSONParse) and serialisation (DumpObject,
-// LoadObject) join this table after Sleep, in that order.
+// Script loading, JSON and serialisation (script/system_tables.h) follow Sleep.
 const FunctionEntry kFunctions[] = {
     {"Assert", "Assert", Assert},
     {"GetTime", "GetTime", GetTime},
@@ -111,5 +110,9 @@ const ConstantEntry kConstants[] = {
 }  // namespace
 
 void RegisterSystem(HSQUIRRELVM v) {
-    RegisterModule(v, nullptr, kFunctions, kConstants);
+    RegisterModule(v, nullptr, kFunctions, nullptr);
+    RegisterFunctions(v, kLoadingFunctions, false);
+    RegisterFunctions(v, kJsonFunctions, false);
+    RegisterFunctions(v, kObjectFunctions, false);
+    RegisterConstants(v, kConstants, false);
 }

@@ -23,28 +23,16 @@ void RegisterDelegate(HSQUIRRELVM v, SQObjectType type, const NativeEntry* entri
   sq_poptop(v);
 }
 
-const SQChar* RawTypeName(SQObjectType t) {
-  switch (t) {
-    case OT_NULL: return "null";
-    case OT_INTEGER: return "integer";
-    case OT_FLOAT: return "float";
-    case OT_BOOL: return "bool";
-    case OT_STRING: return "string";
-    case OT_TABLE: return "table";
-    case OT_ARRAY: return "array";
-    case OT_USERDATA: return "userdata";
-    case OT_CLOSURE:
-    case OT_NATIVECLOSURE: return "function";
-    case OT_GENERATOR: return "generator";
-    case OT_USERPOINTER: return "userpointer";
-    case OT_THREAD: return "thread";
-    case OT_FUNCPROTO: return "function";
-    case OT_CLASS: return "class";
-    case OT_INSTANCE: return "instance";
-    case OT_WEAKREF: return "weakref";
-    case OT_OUTER: return "outer";
-  }
-  return "unknown";
+void RegisterWithStrings(HSQUIRRELVM v, SQObjectType type, const NativeEntry& entry,
+                         const SQChar* const* strings, SQInteger count) {
+  if (SQ_FAILED(sq_getdefaultdelegate(v, type))) return;
+  sq_pushstring(v, entry.name, -1);
+  for (SQInteger i = 0; i < count; ++i) sq_pushstring(v, strings[i], -1);
+  sq_newclosure(v, entry.func, static_cast<SQUnsignedInteger>(count));
+  sq_setparamscheck(v, entry.nparams, entry.typemask);
+  sq_setnativeclosurename(v, -1, entry.name);
+  sq_newslot(v, -3, SQFalse);
+  sq_poptop(v);
 }
 
 const SQChar* ResolveSlice(SQInteger length, SQInteger& start, SQInteger& end) {

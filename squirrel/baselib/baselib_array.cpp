@@ -35,15 +35,18 @@ SQInteger ArrayPop(HSQUIRRELVM v) {
 SQInteger ArrayTop(HSQUIRRELVM v) {
   SQInteger n = sq_getsize(v, 1);
   if (n == 0) return sq_throwerror(v, "top() on a empty array");
-  PushElement(v, 1, n - 1);
+  // top() hands back the stored value itself (a weak reference stays one, unlike indexing),
+  // which only pop gives: take it and put it back.
+  if (SQ_FAILED(sq_arraypop(v, 1, SQTrue))) return SQ_ERROR;
+  sq_push(v, -1);
+  sq_arrayappend(v, 1);
   return 1;
 }
 
 SQInteger ArrayInsert(HSQUIRRELVM v) {
   SQInteger idx = IntArg(v, 2);
   if (idx < 0 || idx > sq_getsize(v, 1)) return sq_throwerror(v, "index out of range");
-  sq_push(v, 3);
-  if (SQ_FAILED(sq_arrayinsert(v, 1, idx))) return SQ_ERROR;
+  if (SQ_FAILED(sq_arrayinsert(v, 1, idx))) return SQ_ERROR;  // takes the value on top
   return 0;
 }
 
@@ -96,27 +99,20 @@ SQInteger ArrayClear(HSQUIRRELVM v) {
   return 0;
 }
 
-// Callbacks: BeginCall pushes the function (stack index 2) and 'this' (the array); the
-// caller pushes the arguments; EndCall calls and leaves only the result in their place.
-inline void BeginCall(HSQUIRRELVM v) {
-  sq_push(v, 2);
-  sq_push(v, 1);
-}
-
-inline bool EndCall(HSQUIRRELVM v, SQInteger nargs) {
-  if (SQ_FAILED(sq_call(v, nargs + 1, SQTrue, SQTrue))) return false;
-  sq_remove(v, -2);  // the function
-  return true;
-}
+// Callbacks: the function (stack index 2) is pushed once; sq_call leaves it in place, so
+// each call pushes only 'this' (the array) and the arguments, and finds its result on top.
+inline void PushCallee(HSQUIRRELVM v) { sq_push(v, 2); }
+inline void PushThis(HSQUIRRELVM v) { sq_push(v, 1); }
 
 SQInteger ArrayMap(HSQUIRRELVM v) {
   SQInteger n = sq_getsize(v, 1);
   sq_newarray(v, 0);
   SQInteger out = sq_gettop(v);
+  PushCallee(v);
   for (SQInteger i = 0; i < n; ++i) {
-    BeginCall(v);
+    PushThis(v);
     if (!PushElement(v, 1, i)) break;
-    if (!EndCall(v, 1)) return SQ_ERROR;
+    if (SQ_FAILED(sq_call(v, 2, SQTrue, SQFalse))) return SQ_ERROR;
     sq_arrayappend(v, out);
   }
   sq_settop(v, out);
@@ -125,29 +121,34 @@ SQInteger ArrayMap(HSQUIRRELVM v) {
 
 SQInteger ArrayApply(HSQUIRRELVM v) {
   SQInteger n = sq_getsize(v, 1);
-  SQInteger top = sq_gettop(v);
+  PushCallee(v);
+  SQInteger callee = sq_gettop(v);
   for (SQInteger i = 0; i < n; ++i) {
-    sq_pushinteger(v, i);
-    BeginCall(v);
+    PushThis(v);
     if (!PushElement(v, 1, i)) break;
-    if (!EndCall(v, 1)) return SQ_ERROR;
+    if (SQ_FAILED(sq_call(v, 2, SQTrue, SQFalse))) return SQ_ERROR;
+    sq_pushinteger(v, i);
+    sq_push(v, -2);
     if (SQ_FAILED(sq_rawset(v, 1))) break;  // the callback shrank the array
+    sq_poptop(v);
   }
-  sq_settop(v, top);
+  sq_settop(v, callee - 1);
   return 0;
 }
 
 SQInteger ArrayReduce(HSQUIRRELVM v) {
   SQInteger n = sq_getsize(v, 1);
   if (n == 0) return 0;
+  SQInteger acc = sq_gettop(v) + 1;
   PushElement(v, 1, 0);
-  SQInteger acc = sq_gettop(v);
   for (SQInteger i = 1; i < n; ++i) {
-    BeginCall(v);
+    PushCallee(v);
+    PushThis(v);
     sq_push(v, acc);
     if (!PushElement(v, 1, i)) break;
-    if (!EndCall(v, 2)) return SQ_ERROR;
-    sq_remove(v, acc);  // the result takes the accumulator's place
+    if (SQ_FAILED(sq_call(v, 3, SQTrue, SQFalse))) return SQ_ERROR;
+    sq_remove(v, acc);  // the old accumulator
+    sq_remove(v, acc);  // the function; the result becomes the accumulator
   }
   sq_settop(v, acc);
   return 1;
@@ -157,18 +158,19 @@ SQInteger ArrayFilter(HSQUIRRELVM v) {
   SQInteger n = sq_getsize(v, 1);
   sq_newarray(v, 0);
   SQInteger out = sq_gettop(v);
+  PushCallee(v);
   for (SQInteger i = 0; i < n; ++i) {
-    if (!PushElement(v, 1, i)) break;
-    SQInteger value = sq_gettop(v);
-    BeginCall(v);
+    PushThis(v);
     sq_pushinteger(v, i);
-    sq_push(v, value);
-    if (!EndCall(v, 2)) return SQ_ERROR;
+    if (!PushElement(v, 1, i)) break;
+    // appended before the call, so the value stays alive whatever the callback does
+    sq_push(v, -1);
+    sq_arrayappend(v, out);
+    if (SQ_FAILED(sq_call(v, 3, SQTrue, SQFalse))) return SQ_ERROR;
     SQBool keep = SQFalse;
     sq_tobool(v, -1, &keep);
     sq_poptop(v);
-    if (keep) sq_arrayappend(v, out);
-    else sq_poptop(v);
+    if (!keep) sq_arraypop(v, out, SQFalse);
   }
   sq_settop(v, out);
   return 1;

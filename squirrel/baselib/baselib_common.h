@@ -31,8 +31,11 @@ inline void RegisterDelegate(HSQUIRRELVM v, SQObjectType type, const NativeEntry
   RegisterDelegate(v, type, entries, N);
 }
 
-// The raw type name as `type()` reports it (no _typeof).
-const SQChar* RawTypeName(SQObjectType t);
+// Adds one function to the default delegate of `type` with `count` strings as its free
+// variables (stack indices nparams+1.. inside the call), so it can return them without
+// creating strings.
+void RegisterWithStrings(HSQUIRRELVM v, SQObjectType type, const NativeEntry& entry,
+                         const SQChar* const* strings, SQInteger count);
 
 // Integer argument (integer or float, floats truncated); the caller's type mask guarantees it.
 inline SQInteger IntArg(HSQUIRRELVM v, SQInteger idx) {

@@ -5,6 +5,31 @@
 namespace sqbase {
 namespace {
 
+// The raw type name as `type()` reports it (no _typeof).
+const SQChar* RawTypeName(SQObjectType t) {
+  switch (t) {
+    case OT_NULL: return "null";
+    case OT_INTEGER: return "integer";
+    case OT_FLOAT: return "float";
+    case OT_BOOL: return "bool";
+    case OT_STRING: return "string";
+    case OT_TABLE: return "table";
+    case OT_ARRAY: return "array";
+    case OT_USERDATA: return "userdata";
+    case OT_CLOSURE:
+    case OT_NATIVECLOSURE: return "function";
+    case OT_GENERATOR: return "generator";
+    case OT_USERPOINTER: return "userpointer";
+    case OT_THREAD: return "thread";
+    case OT_FUNCPROTO: return "function";
+    case OT_CLASS: return "class";
+    case OT_INSTANCE: return "instance";
+    case OT_WEAKREF: return "weakref";
+    case OT_OUTER: return "outer";
+  }
+  return "unknown";
+}
+
 SQInteger PrintWith(HSQUIRRELVM v, SQPRINTFUNCTION out) {
   if (SQ_FAILED(sq_tostring(v, 2))) return SQ_ERROR;
   const SQChar* s = nullptr;

@@ -70,7 +70,7 @@ class Sorter {
   }
 
   bool CallComparator(const SortItem& a, const SortItem& b, int& out) {
-    sq_push(v_, comparator_);
+    // the comparator sits on top of the stack; sq_call leaves it there for the next call
     sq_push(v_, 1);
     sq_pushobject(v_, a.obj);
     sq_pushobject(v_, b.obj);
@@ -93,7 +93,7 @@ class Sorter {
         ok = false;
         break;
     }
-    sq_pop(v_, 2);
+    sq_poptop(v_);
     if (!ok) sq_throwerror(v_, "numeric value expected as return value of the compare function");
     return ok;
   }
@@ -133,7 +133,7 @@ class Sorter {
   }
 
   HSQUIRRELVM v_;
-  SQInteger comparator_;  // stack index of the compare function, 0 for the built-in order
+  SQInteger comparator_;  // nonzero: a compare function is on top of the stack
   std::vector<SortItem> buffer_;
 };
 
@@ -166,6 +166,7 @@ SQInteger ArraySort(HSQUIRRELVM v) {
     }
     sq_poptop(v);
   }
+  if (comparator) sq_push(v, comparator);
   Sorter sorter(v, comparator);
   if (!sorter.Sort(items)) return SQ_ERROR;
   for (SQInteger k = 0; k < n; ++k) {

@@ -6,14 +6,6 @@
 namespace sqbase {
 namespace {
 
-const SQChar* StateName(SQInteger state) {
-  switch (state) {
-    case SQ_VMSTATE_RUNNING: return "running";
-    case SQ_VMSTATE_SUSPENDED: return "suspended";
-    default: return "idle";
-  }
-}
-
 HSQUIRRELVM SelfThread(HSQUIRRELVM v) {
   HSQUIRRELVM t = nullptr;
   sq_getthread(v, 1, &t);
@@ -101,10 +93,15 @@ SQInteger ThreadWakeupThrow(HSQUIRRELVM v) {
   return TakeResult(v, t);
 }
 
+// The state names are the closure's free variables, at stack indices 2 + SQ_VMSTATE_*.
 SQInteger ThreadGetStatus(HSQUIRRELVM v) {
-  sq_pushstring(v, StateName(sq_getvmstate(SelfThread(v))), -1);
+  SQInteger state = sq_getvmstate(SelfThread(v));
+  sq_push(v, 2 + (state >= SQ_VMSTATE_IDLE && state <= SQ_VMSTATE_SUSPENDED ? state : 0));
   return 1;
 }
+
+const SQChar* const kThreadStates[] = {"idle", "running", "suspended"};  // by SQ_VMSTATE_*
+const NativeEntry kThreadStatus = {"getstatus", ThreadGetStatus, 1, "v"};
 
 SQInteger ThreadGetStackInfos(HSQUIRRELVM v) {
   PushStackInfos(v, SelfThread(v), IntArg(v, 2));
@@ -120,7 +117,6 @@ const NativeEntry kThreadMethods[] = {
     {"call", ThreadCall, -1, "v"},
     {"wakeup", ThreadWakeup, -1, "v"},
     {"wakeupthrow", ThreadWakeupThrow, -2, "v.b"},
-    {"getstatus", ThreadGetStatus, 1, "v"},
     {"weakref", WeakrefMethod, 1, "."},
     {"tostring", TostringMethod, 1, "."},
     {"getstackinfos", ThreadGetStackInfos, 2, "vn"},
@@ -136,6 +132,7 @@ const NativeEntry kWeakrefMethods[] = {
 
 void RegisterCoroutineDelegates(HSQUIRRELVM v) {
   RegisterDelegate(v, OT_THREAD, kThreadMethods);
+  RegisterWithStrings(v, OT_THREAD, kThreadStatus, kThreadStates, 3);
   RegisterDelegate(v, OT_WEAKREF, kWeakrefMethods);
   RegisterGeneratorDelegate(v);
 }

@@ -9,6 +9,7 @@
 #include "sqclass.h"
 #include "sqclosure.h"
 #include "sqcompiler.h"
+#include "sqserialize.h"
 #include "sqstate.h"
 #include "sqvm.h"
 
@@ -278,6 +279,8 @@ void sq_newtableex(HSQUIRRELVM v, SQInteger initialcapacity) {
   v->Push(SQObjectPtr(SQTable::Create(_ss(v), initialcapacity < 0 ? 0 : initialcapacity)));
 }
 void sq_newarray(HSQUIRRELVM v, SQInteger size) {
+  // natives run under a handler that turns this into an "out of memory" script error
+  if (size > SQ_MAX_ARRAY_SIZE) throw std::bad_alloc();
   v->Push(SQObjectPtr(SQArray::Create(_ss(v), size < 0 ? 0 : size)));
 }
 void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQUnsignedInteger nfreevars) {
@@ -485,7 +488,6 @@ SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger* i) {
   SQObjectPtr& o = StackAt(v, idx);
   if (o._type == OT_INTEGER) { *i = _integer(o); return SQ_OK; }
   if (o._type == OT_FLOAT) { *i = (SQInteger)_float(o); return SQ_OK; }
-  if (o._type == OT_BOOL) { *i = _integer(o); return SQ_OK; }
   return TypeError(v, OT_INTEGER);
 }
 
@@ -697,7 +699,7 @@ SQRESULT sq_getclass(HSQUIRRELVM v, SQInteger idx) {
 void sq_weakref(HSQUIRRELVM v, SQInteger idx) {
   if (!ValidIdx(v, idx)) { v->Push(SQObjectPtr()); return; }
   SQObjectPtr o = StackAt(v, idx);
-  if (ISREFCOUNTED(o._type) && o._type != OT_WEAKREF) v->Push(SQObjectPtr(_refcounted(o)->GetWeakRef(o._type)));
+  if (ISREFCOUNTED(o._type)) v->Push(SQObjectPtr(_refcounted(o)->GetWeakRef(o._type)));
   else v->Push(o);
 }
 
@@ -833,7 +835,7 @@ SQRESULT sq_rawget(HSQUIRRELVM v, SQInteger idx) {
     case OT_ARRAY:
       if (key._type == OT_INTEGER || key._type == OT_FLOAT) {
         SQInteger i = key._type == OT_INTEGER ? _integer(key) : (SQInteger)_float(key);
-        if (i >= 0 && i < _array(self)->Size()) { res = _array(self)->_values[(size_t)i]; ok = true; }
+        if (i >= 0 && i < _array(self)->Size()) { res = RealVal(_array(self)->_values[(size_t)i]); ok = true; }
       } else {
         v->Pop();
         return sq_throwerror(v, "invalid index type for an array");
@@ -880,7 +882,7 @@ SQRESULT sq_rawdeleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
   if (self._type != OT_TABLE) return sq_throwerror(v, "rawdeleteslot works only on tables");
   SQTable::Node* n = _table(self)->GetNode(key);
   if (n) {
-    res = n->val;
+    res = RealVal(n->val);
     _table(self)->Remove(key);
   }
   if (pushval) v->Push(res);
@@ -924,6 +926,7 @@ SQRESULT sq_arraypop(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
 SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize) {
   GET_TYPED(v, idx, OT_ARRAY, o);
   if (newsize < 0) return sq_throwerror(v, "resizing to negative length");
+  if (newsize > SQ_MAX_ARRAY_SIZE) return sq_throwerror(v, "out of memory");
   _array(o)->_values.resize((size_t)newsize);
   return SQ_OK;
 }
@@ -1042,7 +1045,7 @@ SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx) {
     case OT_ARRAY:
       if (pos >= _array(self)->Size()) return SQ_ERROR;
       k.SetInt(pos);
-      val = _array(self)->_values[(size_t)pos];
+      val = RealVal(_array(self)->_values[(size_t)pos]);
       StackAt(v, -1).SetInt(pos + 1);
       break;
     case OT_CLASS: {
@@ -1091,10 +1094,18 @@ SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx) {
 // ---------- calls ----------
 SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror) {
   if (params < 1 || sq_gettop(v) < params + 1) return sq_throwerror(v, "not enough parameters in the stack");
-  if (v->_callsstack.empty()) v->_error_notified = false;
+  // a new call: its errors have not been reported yet
+  v->_error_notified = false;
   SQObjectPtr res;
   SQObjectPtr fn = StackAt(v, -(params + 1));
   bool ok = v->Call(fn, params, v->_top - params, res, raiseerror != 0);
+  if (v->_callsstack.empty() && _ss(v)->_nativeexception) {
+    std::exception_ptr e = _ss(v)->_nativeexception;
+    _ss(v)->_nativeexception = nullptr;
+    v->_error_notified = false;
+    sq_pop(v, params);
+    std::rethrow_exception(e);
+  }
   if (v->_callsstack.empty() && !v->_suspended) v->_error_notified = false;
   if (!v->_suspended) sq_pop(v, params);
   else if (ok) {
@@ -1223,17 +1234,29 @@ SQUserPointer sq_objtouserpointer(const HSQOBJECT* o) {
 
 // ---------- GC ----------
 SQInteger sq_collectgarbage(HSQUIRRELVM v) { return _ss(v)->CollectGarbage(); }
+// Pushes an array of the objects the collector would free (null if there are none).
 SQRESULT sq_resurrectunreachable(HSQUIRRELVM v) {
-  sq_pushnull(v);
+  std::vector<SQObjectPtr> objs;
+  _ss(v)->Collect(&objs);
+  if (objs.empty()) {
+    sq_pushnull(v);
+    return SQ_OK;
+  }
+  SQArray* a = SQArray::Create(_ss(v), 0);
+  SQObjectPtr ap(a);
+  for (auto& o : objs) {
+    if (o._type != OT_OUTER) a->_values.push_back(o);
+  }
+  v->Push(ap);
   return SQ_OK;
 }
 
-// ---------- serialization (not supported yet) ----------
-SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC, SQUserPointer) {
-  return sq_throwerror(v, "closure serialization is not supported");
+// ---------- serialization (sqserialize.cpp) ----------
+SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC writef, SQUserPointer up) {
+  return SQ_WriteClosure(v, writef, up);
 }
-SQRESULT sq_readclosure(HSQUIRRELVM v, SQREADFUNC, SQUserPointer) {
-  return sq_throwerror(v, "closure serialization is not supported");
+SQRESULT sq_readclosure(HSQUIRRELVM v, SQREADFUNC readf, SQUserPointer up) {
+  return SQ_ReadClosure(v, readf, up);
 }
 
 // ---------- memory ----------

@@ -39,3 +39,7 @@ struct SQWeakRef : public SQRefCounted {
     delete this;
   }
 };
+
+inline const SQObject& RealVal(const SQObject& o) {
+  return o._type == OT_WEAKREF ? o._unVal.pWeakRef->_obj : o;
+}

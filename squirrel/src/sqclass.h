@@ -3,6 +3,7 @@
 #include <vector>
 #include "sqobject.h"
 #include "sqtable.h"
+#include "sqarray.h"
 
 enum SQMetaMethod {
   MT_ADD, MT_SUB, MT_MUL, MT_DIV, MT_UNM, MT_MODULO, MT_SET, MT_GET, MT_TYPEOF, MT_NEXTI,
@@ -69,8 +70,8 @@ struct SQInstance : public SQCollectable {
   bool Get(const SQObjectPtr& key, SQObjectPtr& val) const {
     SQTable::Node* n = _class->_members->GetNode(key);
     if (!n) return false;
-    if (MemberIsField(n->val)) val = _values[(size_t)MemberIdx(n->val)];
-    else val = _class->_methods[(size_t)MemberIdx(n->val)].val;
+    if (MemberIsField(n->val)) val = RealVal(_values[(size_t)MemberIdx(n->val)]);
+    else val = RealVal(_class->_methods[(size_t)MemberIdx(n->val)].val);
     return true;
   }
   // Sets a field; fails for methods and missing members.

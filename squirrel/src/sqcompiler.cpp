@@ -23,9 +23,12 @@ struct Exp {
   SQObjectPtr cval;   // ECONST
   bool call = false;  // the whole expression is one call (tail-call candidate)
   bool frombase = false;  // EFIELDK on 'base': calls pass the current 'this'
+  bool paren = false;     // in parentheses: not assignable
+  bool cmp = false;       // the value was just computed by a '<' or '<=' (fusable with a jump)
 };
 
-const SQInteger kMaxNesting = 200;
+// parser recursion limit: deeper sources are a compile error, not a stack overflow
+const SQInteger kMaxNesting = 600;
 
 class Compiler {
  public:
@@ -81,14 +84,19 @@ class Compiler {
       va_end(ap);
       _errmsg = buf;
       _errline = _lex._currentline;
-      _errcol = _lex._currentcolumn;
+      _errcol = _lex._lasttokencolumn;
     }
     _err = true;
     _token = TK_EOS;
   }
 
   void Lex() {
-    if (_err) { _token = TK_EOS; return; }
+    if (_err) {
+      // the code generator ran out of registers (it only sets the flag)
+      if (_errmsg.empty()) Error("too many local variables");
+      _token = TK_EOS;
+      return;
+    }
     SQInteger t = _lex.Lex();
     if (t < 0) {
       Error("%s", _lex._error.c_str());
@@ -233,8 +241,7 @@ class Compiler {
   }
 
   // ---------- statements ----------
-  void Statement(bool closeframe = true) {
-    (void)closeframe;
+  void Statement() {
     if (++_depth > kMaxNesting) { Error("script too deeply nested"); _depth--; return; }
     switch (_token) {
       case ';': Lex(); break;
@@ -278,7 +285,8 @@ class Compiler {
   }
 
   void Statements() {
-    while (_token != '}' && _token != TK_EOS && _token != TK_DEFAULT && _token != TK_CASE && !_err) {
+    // end of input inside a block is reported by the statement parser ("expression expected")
+    while (_token != '}' && _token != TK_DEFAULT && _token != TK_CASE && !_err) {
       Statement();
       if (_lex._prevtoken != '}' && _lex._prevtoken != ';') OptionalSemicolon();
     }
@@ -331,7 +339,7 @@ class Compiler {
   SQInteger JumpIfFalse(Exp& e) {
     // fuse a comparison with the jump
     size_t n = _fs->_instructions.size();
-    if (e.k == ETEMP && n > 0 && !_err) {
+    if (e.k == ETEMP && e.cmp && n > 0 && !_err) {
       SQInstruction& last = _fs->_instructions[n - 1];
       if ((last.op == OP_LT || last.op == OP_LE) && last._arg0 == e.r && (SQInteger)_fs->_lineinfos.back()._op <= (SQInteger)n - 1) {
         SQOpcode op = last.op == OP_LT ? OP_JLT : OP_JLE;
@@ -346,25 +354,31 @@ class Compiler {
     return EmitJump(OP_JZ, r);
   }
 
+  // 'else if' chains are handled in a loop, so long chains do not nest the parser.
   void IfStatement() {
-    Lex();
-    SQInteger jz = CondJump();
-    SQInteger nl = (SQInteger)_fs->_vlocals.size();
-    Statement();
-    CloseScope(nl);
-    if (_lex._prevtoken != '}' && _lex._prevtoken != ';' && _token != TK_ELSE) OptionalSemicolon();
-    else if (_token == ';' && _lex._prevtoken != '}' && _lex._prevtoken != ';') Lex();
-    if (_token == TK_ELSE) {
-      SQInteger jmp = EmitJump(OP_JMP);
+    std::vector<SQInteger> endjumps;
+    for (;;) {
+      Lex();  // 'if'
+      SQInteger jz = CondJump();
+      SQInteger nl = (SQInteger)_fs->_vlocals.size();
+      Statement();
+      CloseScope(nl);
+      if (_lex._prevtoken != '}' && _lex._prevtoken != ';' && _token != TK_ELSE) OptionalSemicolon();
+      else if (_token == ';' && _lex._prevtoken != '}' && _lex._prevtoken != ';') Lex();
+      if (_token != TK_ELSE) {
+        PatchJumpHere(jz);
+        break;
+      }
+      endjumps.push_back(EmitJump(OP_JMP));
       PatchJumpHere(jz);
       Lex();
+      if (_token == TK_IF && !_err) continue;
       nl = (SQInteger)_fs->_vlocals.size();
       Statement();
       CloseScope(nl);
-      PatchJumpHere(jmp);
-    } else {
-      PatchJumpHere(jz);
+      break;
     }
+    for (SQInteger j : endjumps) PatchJumpHere(j);
   }
 
   void BeginLoop(SQInteger breakclose, SQInteger continueclose, bool isswitch) {
@@ -814,7 +828,6 @@ class Compiler {
     SQInteger exreg = _fs->_freereg;
     SQInteger trap = Emit(SQInstruction(OP_PUSHTRAP, exreg, 0));
     _fs->_ntraps++;
-    for (auto& l : _fs->_loops) (void)l;
     SQInteger nl = (SQInteger)_fs->_vlocals.size();
     Statement();
     CloseScope(nl);
@@ -837,6 +850,7 @@ class Compiler {
 
   // ---------- expressions ----------
   bool IsAssignable(const Exp& e) const {
+    if (e.paren) return false;
     return e.k == ELOCAL || e.k == EOUTER || e.k == EFIELD || e.k == EFIELDK || e.k == ENAME;
   }
 
@@ -1044,6 +1058,7 @@ class Compiler {
       else if (b.op == OP_INSTANCEOF) Emit(SQInstruction(OP_INSTANCEOF, t, (int32_t)r1, r2));
       else Emit(SQInstruction(b.op, t, (int32_t)r1, r2));
       MakeTemp(e, t);
+      e.cmp = b.op == OP_LT || b.op == OP_LE;
     }
     _depth--;
   }
@@ -1161,6 +1176,19 @@ class Compiler {
         SQObjectPtr name(_shared->Str(_lex._svalue()));
         Lex();
         ResolveName(name, e);
+        if (e.k == ECONST && e.cval._type == OT_TABLE) {
+          // an enum: its members are resolved now
+          if (_token != '.') { Error("expected '.'"); break; }
+          Lex();
+          SQObjectPtr member = ExpectId();
+          if (_err) break;
+          SQObjectPtr v;
+          if (!_table(e.cval)->Get(member, v)) {
+            Error("invalid constant [%s.%s]", _string(name)->_val, _string(member)->_val);
+            break;
+          }
+          e.cval = v;
+        }
         break;
       }
       case TK_THIS: e.k = ELOCAL; e.r = 0; Lex(); break;
@@ -1184,6 +1212,7 @@ class Compiler {
         Lex();
         CommaExpr(e);
         Expect(')');
+        e.paren = true;
         break;
       }
       case '[': {
@@ -1256,6 +1285,14 @@ class Compiler {
             SQObjectPtr v;
             if (_table(e.cval)->Get(name, v)) { e.cval = v; e.call = false; break; }
           }
+          if (e.k == ELOCAL && e.r == 0 && !e.paren) {
+            // this.x falls back to the root table like a plain name
+            Exp n;
+            n.k = ENAME;
+            n.key = Lit(name);
+            e = n;
+            break;
+          }
           bool fb = e.k == EBASE;
           SQInteger r = ToAnyReg(e);
           Exp f;
@@ -1325,7 +1362,12 @@ class Compiler {
 
   void CallExp(Exp& e) {
     SQInteger f;
-    if (e.k == EFIELDK && !e.frombase) {
+    if (e.paren && (e.k == EFIELDK || e.k == EFIELD)) {
+      // a parenthesised member is called plainly, with the caller's 'this'
+      f = ToNextReg(e);
+      SQInteger th = _fs->AllocReg();
+      Emit(SQInstruction(OP_MOVE, th, 0));
+    } else if (e.k == EFIELDK && !e.frombase) {
       FreeExp(e);
       f = _fs->AllocReg();
       _fs->AllocReg();
@@ -1350,9 +1392,6 @@ class Compiler {
       if (_token == ',') {
         Lex();
         if (_token == ')') { Error("expression expected, found ')'"); return; }
-      } else if (_token != ')') {
-        if (!_err) Error("expected ')'");
-        return;
       }
     }
     Expect(')');
@@ -1486,11 +1525,8 @@ class Compiler {
         Expression(v);
         vr = ToNextReg(v);
       }
-      bool hasattrs = _fs->_instructions.size() > 0;
-      (void)hasattrs;
-      int flags = (isstatic ? 2 : 0);
-      // attributes present when the placeholder register was filled by a table
-      flags |= 1;
+      // bit 0: the register below the key holds the attributes (null when none)
+      int flags = (isstatic ? 2 : 0) | 1;
       Emit(SQInstruction(OP_NEWMEMBER, flags, (int32_t)t, kr, vr));
       _fs->_freereg = ar;
       if (_token == ';' || _token == ',') Lex();
@@ -1544,8 +1580,12 @@ class Compiler {
     }
     Expect(')');
     if (fs._varparams) {
+      if (ndef > 0) {
+        Error("function with default parameters cannot have variable number of parameters");
+      }
       fs._parameters.push_back(Str("vargv"));
       fs.PushLocal(Str("vargv"));
+      fs._parameters.push_back(Str("..."));
     }
     fs._defaultparams = defregs;
     if (lambda) {
@@ -1574,7 +1614,7 @@ bool SQ_Compile(SQVM* vm, SQLEXREADFUNC rg, SQUserPointer up, const char* source
                 SQObjectPtr& err, SQInteger& errline, SQInteger& errcolumn) {
   Compiler c(vm, sourcename ? sourcename : "unnamedbuffer");
   if (c.Compile(rg, up, out)) return true;
-  err = SQObjectPtr(vm->_sharedstate->Str(c._errmsg.empty() ? "syntax error" : c._errmsg.c_str()));
+  err = SQObjectPtr(vm->_sharedstate->Str(c._errmsg.empty() ? "too many local variables" : c._errmsg.c_str()));
   errline = c._errline;
   errcolumn = c._errcol;
   return false;

@@ -115,7 +115,7 @@ SQFunctionProto* SQFuncState::BuildProto() {
   p->_lineinfos = _lineinfos;
   p->_defaultparams = _defaultparams;
   p->_nparams = _nparams;
-  p->_stacksize = _stacksize + 4;
+  p->_stacksize = _stacksize + 1;
   p->_varparams = _varparams;
   p->_bgenerator = _bgenerator;
   return p;

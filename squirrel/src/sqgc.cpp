@@ -43,7 +43,9 @@ SQObjectType TypeOf(SQCollectable* c) {
 }
 }  // namespace
 
-SQInteger SQSharedState::CollectGarbage() {
+SQInteger SQSharedState::CollectGarbage() { return Collect(nullptr); }
+
+SQInteger SQSharedState::Collect(std::vector<SQObjectPtr>* resurrected) {
   std::vector<SQCollectable*> all;
   for (SQCollectable* c = _gcchain; c; c = c->_gcnext) {
     c->_gcrefs = (SQInteger)c->_uiRef;
@@ -77,6 +79,11 @@ SQInteger SQSharedState::CollectGarbage() {
     }
   }
   SQInteger n = (SQInteger)garbage.size();
+  if (resurrected) {
+    // hand the unreachable objects back instead of freeing them
+    resurrected->swap(garbage);
+    return n;
+  }
   for (auto& g : garbage) static_cast<SQCollectable*>(_refcounted(g))->Finalize();
   garbage.clear();
   return n;

@@ -311,8 +311,8 @@ bool SQClass::NewSlot(SQSharedState* ss, const SQObjectPtr& key, const SQObjectP
 bool SQClass::Get(const SQObjectPtr& key, SQObjectPtr& val) const {
   SQTable::Node* n = _members->GetNode(key);
   if (!n) return false;
-  if (MemberIsField(n->val)) val = _defaultvalues[(size_t)MemberIdx(n->val)].val;
-  else val = _methods[(size_t)MemberIdx(n->val)].val;
+  if (MemberIsField(n->val)) val = RealVal(_defaultvalues[(size_t)MemberIdx(n->val)].val);
+  else val = RealVal(_methods[(size_t)MemberIdx(n->val)].val);
   return true;
 }
 

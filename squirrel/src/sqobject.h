@@ -162,6 +162,9 @@ template <class T, class = decltype(SQTypeOf<T>::type)>
 
 inline SQObjectPtr MakeInt(SQInteger i) { return SQObjectPtr(i); }
 
+// Values read out of containers: a weak reference reads as its referent.
+inline const SQObject& RealVal(const SQObject& o);
+
 // A "falsy" value: null, 0, 0.0, false.
 inline bool SQ_IsFalse(const SQObject& o) {
   if (!(o._type & SQOBJECT_CANBEFALSE)) return false;

@@ -1,5 +1,6 @@
 // State shared by a VM and all its threads: strings, registry, constants, delegates, GC list.
 #pragma once
+#include <exception>
 #include <vector>
 #include "sqobject.h"
 #include "sqstring.h"
@@ -33,6 +34,9 @@ struct SQSharedState {
   SQRELEASEHOOK _releasehook = nullptr;
   bool _debuginfo = true;
   bool _notifyallexceptions = false;
+  // A C++ exception thrown by a native function: the script unwinds without running its
+  // catch blocks, and the outermost sq_call rethrows it to the embedding program.
+  std::exception_ptr _nativeexception;
   bool _closing = false;
   std::vector<char> _scratchpad;
   SQVM* _rootvm = nullptr;
@@ -43,6 +47,8 @@ struct SQSharedState {
   SQString* Str(const char* s, SQInteger len = -1) { return SQString::Create(this, s, len); }
   // Runs the cycle collector; returns the number of objects freed.
   SQInteger CollectGarbage();
+  // Finds the unreachable objects; with resurrected set they are stored there, not freed.
+  SQInteger Collect(std::vector<SQObjectPtr>* resurrected);
   SQObjectPtr* DelegateFor(SQObjectType t);
 };
 

@@ -13,10 +13,20 @@ struct SQString : public SQRefCounted {
 };
 
 inline SQHash HashBytes(const char* s, size_t l) {
-  // FNV-1a over every byte.
-  SQHash h = 2166136261u;
-  for (size_t i = 0; i < l; i++) { h ^= (unsigned char)s[i]; h *= 16777619u; }
-  return h;
+  // word-at-a-time multiply-xorshift: every byte counts, eight bytes per step
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ (uint64_t)l;
+  size_t i = 0;
+  for (; i + 8 <= l; i += 8) {
+    uint64_t w;
+    memcpy(&w, s + i, 8);
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  uint64_t tail = 0;
+  for (size_t k = 0; i < l; i++, k += 8) tail |= (uint64_t)(unsigned char)s[i] << k;
+  h = (h ^ tail) * 0x94D049BB133111EBull;
+  h ^= h >> 29;
+  return (SQHash)(h ^ (h >> 32));
 }
 
 // Intern table owned by the shared state.

@@ -138,7 +138,7 @@ SQInteger SQTable::Next(SQInteger pos, SQObjectPtr& outkey, SQObjectPtr& outval)
   for (SQInteger i = pos; i < _numnodes; i++) {
     if (IsLive(_nodes[i])) {
       outkey = _nodes[i].key;
-      outval = _nodes[i].val;
+      outval = RealVal(_nodes[i].val);
       return i + 1;
     }
   }

@@ -2,6 +2,7 @@
 #pragma once
 #include "sqobject.h"
 #include "sqstring.h"
+#include "sqarray.h"
 
 inline SQHash HashKey(const SQObject& k) {
   switch (k._type) {
@@ -59,7 +60,7 @@ struct SQTable : public SQCollectable {
   }
   bool Get(const SQObject& key, SQObjectPtr& val) const {
     Node* n = GetNode(key);
-    if (n) { val = n->val; return true; }
+    if (n) { val = RealVal(n->val); return true; }
     return false;
   }
   // Sets an existing slot only.

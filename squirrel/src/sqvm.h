@@ -9,10 +9,14 @@
 #define SQ_SUSPEND_FLAG -666
 #define SQ_MAX_NATIVE_NESTING 200
 #define SQ_MAX_CALL_DEPTH 200000
+#define SQ_MAX_ARRAY_SIZE (1 << 26)  // elements; larger requests fail as out of memory
 
 struct SQCallInfo {
   const SQInstruction* _ip = nullptr;
-  SQObject _closure;         // closure or native closure; kept alive by the stack slot below base
+  SQObject _closure = {OT_NULL, {nullptr}};  // closure or native closure (owned)
+  SQObject _genref = {OT_NULL, {nullptr}};   // the running generator (owned)
+  const SQObjectPtr* _literals = nullptr;     // cached from the closure for the loop
+  const SQObjectPtr* _outers = nullptr;
   SQInteger _stackbase = 0;  // absolute index of 'this'
   SQInteger _prevtop = 0;    // caller's top
   SQInteger _target = -1;    // caller register for the result, -1: none
@@ -48,13 +52,11 @@ struct SQVM : public SQCollectable {
   SQUserPointer _foreignptr = nullptr;
   SQRELEASEHOOK _releasehook = nullptr;
   SQInteger _nnativecalls = 0;  // nested Execute invocations
-  SQInteger _nsuppress = 0;     // nested calls that do not notify the error handler
+  SQInteger _nsuppress = 0;     // nesting of calls made without raising errors
   SQInteger _suspended = 0;
   SQInteger _suspended_target = -1;
-  bool _suspended_root = false;
   bool _error_notified = false;
   bool _metaerror = false;  // the last failed Get failed inside a metamethod
-  SQInteger _suspended_ci_depth = 0;
 
   SQVM(SQSharedState* ss);
   ~SQVM() override;
@@ -90,6 +92,7 @@ struct SQVM : public SQCollectable {
   bool Execute(const SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
                bool raiseerror, SQExecType et = ET_CALL);
   bool Run(SQObjectPtr& outres, bool raiseerror);
+  bool RunLoop(SQObjectPtr& outres, bool raiseerror);
   bool HandleError(bool raiseerror);
   SQObjectPtr _genresult;  // generator made by a root-level call of a generator function
   bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
@@ -104,6 +107,7 @@ struct SQVM : public SQCollectable {
   bool EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall);
   void LeaveFrame();
   bool Resume(SQGenerator* g, SQObjectPtr& dest);
+  bool PushGeneratorFrame(SQGenerator* g, SQInteger base, SQInteger target);
   bool Yield(SQGenerator* g, const SQObjectPtr& val);
   bool CreateGenerator(SQClosure* closure, SQInteger stackbase, SQInteger nargs, SQObjectPtr& out);
 

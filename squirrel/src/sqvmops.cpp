@@ -72,7 +72,7 @@ SQString* SQ_ToStringPlain(SQSharedState* ss, const SQObject& o) {
     case OT_INTEGER: snprintf(buf, sizeof(buf), "%d", (int)_integer(o)); break;
     case OT_FLOAT: SQ_FloatToString(_float(o), buf, sizeof(buf)); break;
     case OT_BOOL: return ss->Str(_integer(o) ? "true" : "false");
-    case OT_NULL: return ss->Str("null");
+    case OT_NULL: return ss->Str("(null : 0x(nil))");
     default: snprintf(buf, sizeof(buf), "(%s : 0x%p)", GetTypeName(o._type), (void*)_refcounted(o)); break;
   }
   return ss->Str(buf);
@@ -100,6 +100,7 @@ bool SQVM::StringCat(const SQObjectPtr& str, const SQObjectPtr& obj, SQObjectPtr
   SQObjectPtr a, b;
   if (!ToString(str, a) || !ToString(obj, b)) return false;
   SQInteger l = _string(a)->_len, r = _string(b)->_len;
+  if ((int64_t)l + r > 0x3fffffff) return Raise_Error("out of memory");
   std::vector<char>& sp = _ss(this)->_scratchpad;
   if (sp.size() < (size_t)(l + r + 1)) sp.resize((size_t)(l + r + 1));
   memcpy(sp.data(), _string(a)->_val, (size_t)l);
@@ -247,13 +248,17 @@ bool SQVM::ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& res) 
   if (t1 == t2) {
     switch (t1) {
       case OT_STRING: {
-        SQInteger l1 = _string(o1)->_len, l2 = _string(o2)->_len;
-        int c = memcmp(_string(o1)->_val, _string(o2)->_val, (size_t)(l1 < l2 ? l1 : l2));
-        res = c != 0 ? (c < 0 ? -1 : 1) : (l1 < l2 ? -1 : (l1 > l2 ? 1 : 0));
+        // C string order: a zero byte ends the comparison
+        int c = strcmp(_string(o1)->_val, _string(o2)->_val);
+        res = c < 0 ? -1 : (c > 0 ? 1 : 0);
         return true;
       }
       case OT_INTEGER: res = _integer(o1) < _integer(o2) ? -1 : (_integer(o1) > _integer(o2) ? 1 : 0); return true;
-      case OT_FLOAT: res = _float(o1) < _float(o2) ? -1 : (_float(o1) > _float(o2) ? 1 : 0); return true;
+      case OT_FLOAT:
+        // equal bits are equal; otherwise ordered by '<' (so -0.0 and NaN compare as greater)
+        if (memcmp(&o1._unVal.fFloat, &o2._unVal.fFloat, 4) == 0) res = 0;
+        else res = _float(o1) < _float(o2) ? -1 : 1;
+        return true;
       case OT_TABLE:
       case OT_USERDATA:
       case OT_INSTANCE: {
@@ -281,7 +286,7 @@ bool SQVM::ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& res) 
   if ((t1 == OT_INTEGER || t1 == OT_FLOAT) && (t2 == OT_INTEGER || t2 == OT_FLOAT)) {
     SQFloat a = t1 == OT_INTEGER ? (SQFloat)_integer(o1) : _float(o1);
     SQFloat b = t2 == OT_INTEGER ? (SQFloat)_integer(o2) : _float(o2);
-    res = a < b ? -1 : (a > b ? 1 : 0);
+    res = a == b ? 0 : (a < b ? -1 : 1);
     return true;
   }
   // null is smaller than everything else
@@ -291,16 +296,7 @@ bool SQVM::ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& res) 
 }
 
 bool SQVM::CMP_OP(SQInteger op, const SQObjectPtr& o1, const SQObjectPtr& o2, bool& res) {
-  if (o1._type == OT_FLOAT && o2._type == OT_FLOAT) {
-    SQFloat a = _float(o1), b = _float(o2);
-    switch (op) {
-      case OP_LT: res = a < b; return true;
-      case OP_LE: res = a <= b; return true;
-      case OP_GT: res = a > b; return true;
-      case OP_GE: res = a >= b; return true;
-    }
-  }
-  SQInteger r;
+  SQInteger r = 0;
   if (!ObjCmp(o1, o2, r)) return false;
   switch (op) {
     case OP_LT: res = r < 0; break;
@@ -384,7 +380,7 @@ bool SQVM::Get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& des
     case OT_TABLE: {
       SQTable* t = _table(self);
       SQTable::Node* n = t->GetNode(key);
-      if (n) { dest = n->val; return true; }
+      if (n) { dest = RealVal(n->val); return true; }
       if (!raw && t->_delegate) {
         // the lookup is delegated as a whole: the delegate's own _get runs with it as this
         SQObjectPtr d(t->_delegate);
@@ -396,7 +392,7 @@ bool SQVM::Get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& des
     case OT_ARRAY:
       if (key._type == OT_INTEGER || key._type == OT_FLOAT) {
         SQInteger i = key._type == OT_INTEGER ? _integer(key) : (SQInteger)_float(key);
-        if (i >= 0 && i < _array(self)->Size()) { dest = _array(self)->_values[(size_t)i]; return true; }
+        if (i >= 0 && i < _array(self)->Size()) { dest = RealVal(_array(self)->_values[(size_t)i]); return true; }
         return false;
       }
       break;
@@ -458,16 +454,30 @@ int SQVM::FallBackSet(const SQObjectPtr& self, const SQObjectPtr& key, const SQO
   return FALLBACK_ERROR;
 }
 
+// Assignment into a table: its own slot, else the whole assignment is delegated, else the
+// direct delegate's _set runs with this table as this.
+static int TableSet(SQVM* v, const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val) {
+  SQTable* t = _table(self);
+  if (t->Set(key, val)) return FALLBACK_OK;
+  if (t->_delegate) {
+    SQObjectPtr d(t->_delegate);
+    int r = TableSet(v, d, key, val);
+    if (r != FALLBACK_NO_MATCH) return r;
+  }
+  return v->FallBackSet(self, key, val);
+}
+
 bool SQVM::Set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool raw) {
   switch (self._type) {
     case OT_TABLE: {
-      SQTable* t = _table(self);
-      if (t->Set(key, val)) return true;
-      if (!raw) {
-        for (SQTable* d = t->_delegate; d; d = d->_delegate)
-          if (d->Set(key, val)) return true;
+      if (raw) {
+        if (_table(self)->Set(key, val)) return true;
+        return Raise_IdxError(key);
       }
-      break;
+      int r = TableSet(this, self, key, val);
+      if (r == FALLBACK_OK) return true;
+      if (r == FALLBACK_ERROR) return false;
+      return Raise_IdxError(key);
     }
     case OT_INSTANCE:
       if (_instance(self)->Set(key, val)) return true;
@@ -554,7 +564,7 @@ bool SQVM::DeleteSlot(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectP
         if (t->_delegate->Get(_ss(this)->_metamethodnames[MT_DELSLOT], mm)) return CallMeta2(mm, self, key, res);
       }
       if (!n) return Raise_IdxError(key);
-      res = n->val;
+      res = RealVal(n->val);
       t->Remove(key);
       return true;
     }
@@ -619,7 +629,7 @@ bool SQVM::FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjec
       SQInteger pos = o4._type == OT_INTEGER ? _integer(o4) : 0;
       if (pos >= _array(o1)->Size()) { finished = true; return true; }
       o2.SetInt(pos);
-      o3 = _array(o1)->_values[(size_t)pos];
+      o3 = RealVal(_array(o1)->_values[(size_t)pos]);
       o4.SetInt(pos + 1);
       return true;
     }
@@ -639,8 +649,7 @@ bool SQVM::FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjec
       return true;
     }
     case OT_INSTANCE:
-    case OT_USERDATA:
-    case OT_TABLE + 1: {
+    case OT_USERDATA: {
       SQObjectPtr mm;
       bool has = false;
       if (o1._type == OT_INSTANCE) { mm = _instance(o1)->_class->_metamethods[MT_NEXTI]; has = !mm.IsNull(); }

@@ -2,6 +2,8 @@
 // subexpcount. Positions given to and returned by scripts are byte offsets into the subject.
 #include "sqstd_regexp_class.h"
 
+#include <cstring>
+
 #include "sqstd_register.h"
 #include "sqstd_rex.h"
 
@@ -30,7 +32,10 @@ SQRex* Self(HSQUIRRELVM v) {
 
 SQInteger RegexpConstructor(HSQUIRRELVM v) {
   const SQChar* pattern;
-  sq_getstring(v, 2, &pattern);
+  SQInteger length;
+  sq_getstringandsize(v, 2, &pattern, &length);
+  // The compiler reads up to the first zero byte; a zero byte is no literal of a pattern.
+  if (std::memchr(pattern, 0, static_cast<size_t>(length))) return sq_throwerror(v, "letter expected");
   const SQChar* error = "invalid pattern";
   SQRex* rex = sqstd_rex_compile(pattern, &error);
   if (!rex) return sq_throwerror(v, error);

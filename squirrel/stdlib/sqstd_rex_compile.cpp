@@ -1,6 +1,4 @@
 // Pattern compiler of the regular-expression engine.
-#include <new>
-
 #include "sqstd_rex.h"
 
 namespace sqstd {
@@ -29,8 +27,8 @@ struct PredefinedClass {
   bool hasComplement;
 };
 const PredefinedClass kPredefinedClasses[] = {
-    {'a', IsAlpha, true},   {'w', IsWord, true},   {'s', IsSpace, true},
-    {'d', IsDigit, true},   {'x', IsHex, true},    {'c', IsControl, true},
+    {'a', IsAlpha, true}, {'w', IsWord, true},  {'s', IsSpace, true},
+    {'d', IsDigit, true}, {'x', IsHex, true},   {'c', IsControl, true},
     {'p', IsPunct, true}, {'l', IsLower, false}, {'u', IsUpper, false},
 };
 

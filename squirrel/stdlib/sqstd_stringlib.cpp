@@ -45,9 +45,12 @@ class StackFormatArguments : public sqstd::FormatArguments {
   int count_;
 };
 
-// Formatting and escaping build their result here; it keeps its capacity between calls.
+// Formatting and escaping build their result here. It keeps its capacity between calls, unless a
+// huge result made it grow.
 std::string& ResultBuffer() {
+  constexpr size_t kKeptCapacity = 1 << 20;
   static thread_local std::string buffer;
+  if (buffer.capacity() > kKeptCapacity) std::string().swap(buffer);
   buffer.clear();
   return buffer;
 }

@@ -180,7 +180,7 @@ TEST(LoadSoundTest, AnEmptySoundLoadsAndEndsAtOnce) {
         EXPECT_EQ(sound->getLength(), 0);
         sound->setRepeat(true);
         sound->play();
-        EXPECT_TRUE(WaitUntil([&] { return !sound->isPlaying() || !streaming; }));
+        EXPECT_TRUE(WaitUntil([&] { return !sound->isPlaying(); }));
         EXPECT_EQ(sound->getPosition(), 0);
     }
 }

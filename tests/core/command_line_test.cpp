@@ -32,7 +32,7 @@ void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
 
 const CommandLineCase kCases[] = {
     {"no arguments", {"engine"}, "cfg-common", "cfg-data", "cfg-main", {}},
-    {"example from the manual",
+    {"data, args and main together",
      {"engine", "-data", "g1", "-arg", "1", "-arg", "two words", "-main", "start"},
      "cfg-common", "g1", "start", {"1", "two words"}},
     {"all options", {"e", "-common", "c", "-data", "d", "-main", "m"}, "c", "d", "m", {}},

@@ -34,6 +34,7 @@ const IniCase kCases[] = {
     {"spaces trimmed around key, value and name", "[  Engine  ]\n   k   =   v   \n", {{"Engine", {{"k", "v"}}}}},
     {"inner spaces kept", "[My Section]\nmy key = two words\n", {{"My Section", {{"my key", "two words"}}}}},
     {"lines before the first header are ignored", "k=v\n=x\n[a]\n", {}},
+    {"words before the first header are ignored", "some words = x\n[s]\nk=v\n", {{"s", {{"k", "v"}}}}},
     {"byte order mark skips the first header",
      "\xEF\xBB\xBF[Engine]\nDataPath=x\n", {}},
     {"byte order mark, later header still counts",

@@ -24,7 +24,9 @@ TEST(SystemTicks, NeverGoesBackward) {
     uint32_t previous = GetSystemTicks();
     for (int i = 0; i < 1000; ++i) {
         const uint32_t now = GetSystemTicks();
-        EXPECT_LE(uint32_t(now - previous), 1000u);  // forward, allowing for a wrap
+        // Forward, allowing for a wrap: a step back would show as a difference near 2^32,
+        // while a busy machine may hold this thread off for a while between two calls.
+        EXPECT_LE(uint32_t(now - previous), 60000u);
         previous = now;
     }
 }

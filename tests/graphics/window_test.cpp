@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 #include <GL/gl.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <cstring>
 #include <vector>
 #include "graphics/canvas.h"
 #include "graphics/color.h"
 #include "graphics/draw.h"
 #include "graphics/frame.h"
+#include "graphics/image_file.h"
 #include "graphics/texture.h"
 #include "graphics/video.h"
 #include "graphics/window.h"
+#include "io/blob.h"
+#include "io/paths.h"
+#include "temp_dir.h"
 
 void PinLoadedGlDrivers();  // gl_driver_pin.cpp
 
@@ -87,6 +93,58 @@ TEST_F(WindowTest, OpensWithTheEngineState) {
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     SetVideoWindowTitle("Other title");
     EXPECT_STREQ("Other title", GetVideoWindowTitle());
+}
+
+// The icon as the X11 window manager sees it: width, height, then one 0xAARRGGBB per pixel.
+std::vector<unsigned long> X11Icon() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(g_video.window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    Display* display = info.info.x11.display;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_ICON", False),
+                       0, 1 << 16, False, XA_CARDINAL, &type, &format, &count, &after, &data);
+    std::vector<unsigned long> icon;
+    if (data && format == 32) {
+        // 32-bit items arrive in longs; only their low 32 bits carry the value.
+        const unsigned long* longs = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count; ++i) icon.push_back(longs[i] & 0xFFFFFFFFul);
+    }
+    if (data) XFree(data);
+    return icon;
+}
+
+TEST_F(WindowTest, IconPixelsReachTheWindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(g_video.window, &info) || info.subsystem != SDL_SYSWM_X11)
+        GTEST_SKIP() << "the icon is read back through X11 only";
+    Ref<Canvas> icon = Ref<Canvas>::adopt(NewCanvas(2, 1));
+    icon->setPixel(0, 0, kColorRed);
+    icon->setPixel(1, 0, 0x11223344u);
+    SetVideoWindowIcon(icon.get());
+    std::vector<unsigned long> expected = {2, 1, 0xFFFF0000ul, 0x44112233ul};
+    EXPECT_EQ(expected, X11Icon());
+
+    // The default icon comes from the common directory; without the file nothing changes.
+    testing_support::TempDir common;
+    SetCommonDir(common.path());
+    LoadDefaultWindowIcon();
+    EXPECT_EQ(expected, X11Icon());
+    Ref<Canvas> file = Ref<Canvas>::adopt(NewCanvas(3, 2));
+    file->fill(kColorBlue);
+    file->setPixel(2, 1, kColorGreen);
+    Ref<Blob> png = Ref<Blob>::adopt(NewBlob(0));
+    ASSERT_TRUE(SaveImage(png.get(), file.get()));
+    common.writeFile("system/window_icon.png",
+                     std::string(reinterpret_cast<const char*>(png->data()), size_t(png->size())));
+    LoadDefaultWindowIcon();
+    std::vector<unsigned long> fromFile = {
+        3, 2, 0xFF0000FFul, 0xFF0000FFul, 0xFF0000FFul, 0xFF0000FFul, 0xFF0000FFul, 0xFF00FF00ul};
+    EXPECT_EQ(fromFile, X11Icon());
 }
 
 TEST_F(WindowTest, FullscreenKeepsTheWindowSize) {

@@ -103,6 +103,15 @@ TEST_F(ScriptVm, ChecksRunInTheirFixedOrderWithTheirFixedTexts) {
     for (const auto& c : cases) EXPECT_EQ(Evaluate(c.call), c.expected) << c.call;
 }
 
+TEST_F(ScriptVm, IntegerArgumentsTruncateFloatsTowardZero) {
+    EXPECT_EQ(Evaluate("Rect(2.9, -2.9, 1, 1).x"), "2");
+    EXPECT_EQ(Evaluate("Rect(2.9, -2.9, 1, 1).y"), "-2");
+    // beyond the integer range (and NaN) the value is INT_MIN, never an undefined conversion
+    EXPECT_EQ(Evaluate("Rect(1e30, 0, 1, 1).x"), "-2147483648");
+    EXPECT_EQ(Evaluate("Rect(-1e30, 0, 1, 1).x"), "-2147483648");
+    EXPECT_EQ(Evaluate("Rect(2147483520.0, 0, 1, 1).x"), "2147483520");
+}
+
 TEST_F(ScriptVm, ErrorWithoutScriptFrameNamesNoSource) {
     sq_pushroottable(v_);
     sq_pushstring(v_, "Sleep", -1);

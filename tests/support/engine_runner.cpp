@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -71,6 +73,8 @@ std::vector<char*> CStrings(std::vector<std::string>& strings) {
     }
     if (chdir(startDir.c_str()) != 0) _exit(124);
     execve(argv[0], argv, envp);
+    static const char message[] = "test_support: could not execute the engine\n";
+    (void)!write(2, message, sizeof message - 1);
     _exit(127);
 }
 
@@ -131,6 +135,11 @@ RunResult RunEngine(const std::string& startDir, const std::vector<std::string>&
     result.output = ReadFile(gameDir + "/output.txt");
     result.stdoutText = ReadFile(outPath);
     result.stderrText = ReadFile(errPath);
+    // In the sanitizer build every run is checked, whatever the test itself looks at.
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: "}) {
+        if (result.stderrText.find(report) != std::string::npos)
+            ADD_FAILURE() << "the engine reported a sanitizer error:\n" << result.stderrText;
+    }
     return result;
 }
 

@@ -15,6 +15,7 @@
 //
 // The engine runs with the test's environment plus ALSOFT_DRIVERS=null (so OpenAL needs no
 // sound card) and whatever RunOptions::env adds; DISPLAY is inherited (run under xvfb-run).
+// A sanitizer report on the engine's stderr fails the running test (sanitizer build).
 namespace testing_support {
 
 // Path of build/bin/engine, fixed at build time.

@@ -25,7 +25,7 @@ void Collect(HSQUIRRELVM, const SQChar* fmt, ...) {
 
 // Runs a script in a fresh VM and returns what it printed, or "COMPILE ERROR" /
 // "UNCAUGHT <error>" when it could not run to its end.
-std::string Run(const char* script) {
+std::string RunScript(const char* script) {
   g_output.clear();
   HSQUIRRELVM v = sq_open(1024);
   sq_setprintfunc(v, Collect, Collect);
@@ -85,7 +85,7 @@ class BaselibCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BaselibCase, PrintsExpected) {
   const Case& c = GetParam();
-  EXPECT_EQ(Run(c.script), c.expected) << c.name;
+  EXPECT_EQ(RunScript(c.script), c.expected) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, BaselibCase, ::testing::ValuesIn(kCases),
@@ -98,10 +98,10 @@ INSTANTIATE_TEST_SUITE_P(Scripts, BaselibCase, ::testing::ValuesIn(kCases),
 
 // Misuse of coroutines must end in an error or a result, never in the end of the process.
 TEST(BaselibCoroutines, MisuseIsSurvivable) {
-  std::string outside = Run("try { suspend(1); print(\"returned\"); } catch (e) print(\"error\");");
+  std::string outside = RunScript("try { suspend(1); print(\"returned\"); } catch (e) print(\"error\");");
   EXPECT_TRUE(outside == "returned" || outside == "error") << outside;
   std::string nativeBody =
-      Run("local t = newthread(print); try { t.call(\"x\"); } catch (e) print(\"error\");");
+      RunScript("local t = newthread(print); try { t.call(\"x\"); } catch (e) print(\"error\");");
   EXPECT_TRUE(nativeBody == "x" || nativeBody == "error") << nativeBody;
 }
 

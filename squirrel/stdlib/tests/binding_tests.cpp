@@ -129,4 +129,13 @@ TEST_F(StdlibVm, RegexpMethodsCheckTheirInstance) {
   EXPECT_EQ(g_output, "invalid type tag|true|true");
 }
 
+TEST_F(StdlibVm, RegexpSeesTheWholeSubjectAndRefusesZeroBytesInPatterns) {
+  EXPECT_TRUE(Run("local r = regexp(\"a.\");\n"
+                  "print(r.match(\"a\\x00\") + \" \" + regexp(\"a\").match(\"a\\x00\"));\n"
+                  "print(\" \" + (r.search(\"xa\", -1) == null) + \" \" + (r.capture(\"ab\", 3) == null));\n"
+                  "try { regexp(\"a\\x00b\"); } catch (e) print(\" \" + e);\n"
+                  "print(\" \" + split(\"a\\x00b,c\", \",\")[0].len() + \" \" + lstrip(\"\\x00 x\").len());"));
+  EXPECT_EQ(g_output, "true false true true letter expected 3 3");
+}
+
 }  // namespace

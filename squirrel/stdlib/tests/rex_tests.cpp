@@ -295,4 +295,42 @@ TEST(RexSearch, ReusedObjectGivesIndependentResults) {
   EXPECT_EQ(found, (std::vector<std::string>{"12", "7", "33", "100"}));
 }
 
+// Random patterns and subjects: compiling never crashes, and every reported position lies inside
+// the subject with each capture inside the whole match.
+TEST(RexRobustness, RandomPatternsKeepResultsInsideTheSubject) {
+  const char alphabet[] = "ab()[]{}^$.*+?|\\-,0123dws:";
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  int compiled = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string pattern;
+    for (unsigned n = next() % 12; n > 0; --n) pattern += alphabet[next() % (sizeof(alphabet) - 1)];
+    std::string text;
+    for (unsigned n = next() % 10; n > 0; --n) text += "ab01 :"[next() % 6];
+    Rex r(pattern.c_str());
+    if (!r.rex) {
+      ASSERT_NE(r.error, nullptr) << pattern;
+      continue;
+    }
+    ++compiled;
+    sqstd_rex_match(r.rex, text.c_str());
+    const char *b, *e;
+    if (!sqstd_rex_searchrange(r.rex, text.data(), text.data() + text.size(), &b, &e)) continue;
+    ASSERT_LE(text.data(), b) << pattern;
+    ASSERT_LE(b, e) << pattern;
+    ASSERT_LE(e, text.data() + text.size()) << pattern;
+    for (SQInteger i = 1; i < sqstd_rex_getsubexpcount(r.rex); ++i) {
+      SQRexMatch m;
+      ASSERT_TRUE(sqstd_rex_getsubexp(r.rex, i, &m));
+      if (!m.begin) continue;
+      ASSERT_LE(b, m.begin) << pattern << " on " << text;
+      ASSERT_LE(m.begin + m.len, e) << pattern << " on " << text;
+    }
+  }
+  EXPECT_GT(compiled, 1000);
+}
+
 }  // namespace

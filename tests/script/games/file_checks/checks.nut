@@ -51,7 +51,18 @@ function main() {
     expect("truncated", File.Open("save.dat").read(0).getSize(), 0);
     expectError("truncated read", @() File.Open("save.dat").read(1), "Stream.read", "Read error");
 
+    // _dump and _load of every class want a stream open in their direction
+    local readOnly = File.Open("input.txt");
+    local writeOnly = File.Open("dump.dat", File.OUT);
+    local closed = File.Open("input.txt");
+    closed.close();
     local cases = [
+        ["Rect._dump to input", @() Rect._dump(Rect(0, 0, 1, 1), readOnly), "Rect._dump", "Invalid output stream"],
+        ["Rect._load from output", @() Rect._load(writeOnly), "Rect._load", "Invalid input stream"],
+        ["Vec2._dump to closed", @() Vec2._dump(Vec2(), closed), "Vec2._dump", "Invalid output stream"],
+        ["Vec2._load from closed", @() Vec2._load(closed), "Vec2._load", "Invalid input stream"],
+        ["Blob._dump to input", @() Blob._dump(Blob(1), readOnly), "Blob._dump", "Invalid output stream"],
+        ["Blob._load from output", @() Blob._load(writeOnly), "Blob._load", "Invalid input stream"],
         ["count", @() File.Open(), "File.Open", "Invalid number of arguments (0), expected at least 1"],
         ["name type", @() File.Open(1), "File.Open", "Invalid argument 1 'filename', expected a string"],
         ["mode type", @() File.Open("input.txt", "r"), "File.Open", "Invalid argument 2 'mode', expected a integer"],
@@ -69,6 +80,7 @@ function main() {
         ["_tostring env", @() File().tostring(), "File._tostring", "Invalid type of environment object, expected a File instance"],
     ];
     foreach (c in cases) expectError(c[0], c[1], c[2], c[3]);
+    expect("refused streams untouched", readOnly.tell() + " " + writeOnly.tell(), "0 0");
     // the failed opens created nothing
     expectError("x not created", @() File.Open("x"), "File.Open", "Could not open file 'x'");
     finish();

@@ -1,0 +1,172 @@
+// Script class Texture: an image held by OpenGL for drawing.
+#include <cstdio>
+#include <cstring>
+#include "geometry/geometry_binding.h"
+#include "graphics/graphics_binding.h"
+#include "graphics/image_file.h"
+#include "graphics/image_roads.h"
+#include "graphics/video.h"
+#include "script/payload.h"
+
+namespace {
+
+// Makes the texture of a canvas the caller made (dropping the caller's reference) and
+// pushes it as a new instance.
+SQInteger PushTextureOf(HSQUIRRELVM v, Canvas* made) {
+    Ref<Canvas> canvas = Ref<Canvas>::adopt(made);
+    Ref<Texture> texture = Ref<Texture>::adopt(CreateTexture(canvas.get()));
+    if (!texture) return RaiseScriptError(v, "Could not create texture");
+    PushTexture(v, texture.get());
+    return 1;
+}
+
+SQInteger constructor(HSQUIRRELVM v) {
+    Args args(v);
+    args.selfIsInstance(kTextureType);
+    args.check(IsVideoStateValid(), "Invalid video state");
+    args.exactCount(1);
+    Canvas* canvas = args.instance<Canvas>(1, "canvas", kCanvasType);
+    if (args.failed()) return args.error();
+    Texture* texture = CreateTexture(canvas);
+    if (!texture) return RaiseScriptError(v, "Could not create texture");
+    AttachObject(v, texture);
+    return 0;
+}
+
+SQInteger load(HSQUIRRELVM v) {
+    Args args(v);
+    args.exactCount(1);
+    const char* filename = args.string(1, "filename");
+    args.check(IsVideoStateValid(), "Invalid video state");
+    if (args.failed()) return args.error();
+    Canvas* canvas = nullptr;
+    ImageStatus status = LoadImageFile(filename, &canvas);
+    if (status != ImageStatus::Ok) return RaiseScriptError(v, "%s", ImageStatusMessage(status));
+    return PushTextureOf(v, canvas);
+}
+
+SQInteger loadFromStream(HSQUIRRELVM v) {
+    Args args(v);
+    args.exactCount(1);
+    IStream* stream = args.instance<IStream>(1, "stream", kStreamType);
+    args.check(IsVideoStateValid(), "Invalid video state");
+    if (args.failed()) return args.error();
+    // The stream is not tested first: an unreadable one simply yields no image.
+    Canvas* canvas = LoadImage(stream);
+    if (!canvas) return RaiseScriptError(v, "Could not load image");
+    return PushTextureOf(v, canvas);
+}
+
+SQInteger updatePixels(HSQUIRRELVM v) {
+    Args args(v);
+    Texture* self = args.self<Texture>(kTextureType);
+    args.atLeast(1);
+    Canvas* canvas = args.instance<Canvas>(1, "new_pixels", kCanvasType);
+    Rect* region = args.has(2) ? args.instance<Rect>(2, "dst_rect", kRectType) : nullptr;
+    if (args.failed()) return args.error();
+    if (!self->updatePixels(canvas, region)) return RaiseScriptError(v, "Could not update pixels");
+    return 0;
+}
+
+SQInteger createCanvas(HSQUIRRELVM v) {
+    Args args(v);
+    Texture* self = args.self<Texture>(kTextureType);
+    if (args.failed()) return args.error();
+    Ref<Canvas> canvas = Ref<Canvas>::adopt(self->createCanvas());
+    PushCanvas(v, canvas.get());
+    return 1;
+}
+
+SQInteger get(HSQUIRRELVM v) {
+    Args args(v);
+    Texture* self = args.self<Texture>(kTextureType);
+    args.exactCount(1);
+    const char* key = args.string(1, "index");
+    if (args.failed()) return args.error();
+    if (std::strcmp(key, "width") == 0) {
+        sq_pushinteger(v, self->getWidth());
+        return 1;
+    }
+    if (std::strcmp(key, "height") == 0) {
+        sq_pushinteger(v, self->getHeight());
+        return 1;
+    }
+    return ThrowMissingMember(v);
+}
+
+SQInteger typeOf(HSQUIRRELVM v) {
+    Args args(v);
+    args.self<Texture>(kTextureType);
+    if (args.failed()) return args.error();
+    sq_pushstring(v, "Texture", -1);
+    return 1;
+}
+
+SQInteger cloned(HSQUIRRELVM v) {
+    Args args(v);
+    args.selfIsInstance(kTextureType);
+    args.exactCount(1);
+    Texture* original = args.instance<Texture>(1, "original", kTextureType);
+    if (args.failed()) return args.error();
+    Ref<Canvas> canvas = Ref<Canvas>::adopt(original->createCanvas());
+    Texture* copy = CreateTexture(canvas.get());
+    // Without a texture the copy would be an instance no member accepts.
+    if (!copy) return RaiseScriptError(v, "Could not create texture");
+    AttachObject(v, copy);
+    return 0;
+}
+
+SQInteger toDisplayString(HSQUIRRELVM v) {
+    Args args(v);
+    Texture* self = args.self<Texture>(kTextureType);
+    if (args.failed()) return args.error();
+    char address[32];
+    char text[128];
+    int n = std::snprintf(text, sizeof text, "<Texture instance at %s (%d, %d)>",
+                          FormatAddress(self, address, sizeof address), self->getWidth(),
+                          self->getHeight());
+    sq_pushstring(v, text, n);
+    return 1;
+}
+
+SQInteger dump(HSQUIRRELVM v) {
+    Args args(v);
+    IStream* stream = nullptr;
+    Texture* texture = BeginDumpOf<Texture>(args, kTextureType, &stream);
+    if (args.failed()) return args.error();
+    // The current texels, regions replaced since creation included.
+    Ref<Canvas> canvas = Ref<Canvas>::adopt(texture->createCanvas());
+    return WritePixelPayload(v, stream, "Texture", canvas.get());
+}
+
+SQInteger loadPayload(HSQUIRRELVM v) {
+    Args args(v);
+    IStream* stream = BeginLoad(args);
+    if (args.failed()) return args.error();
+    Canvas* canvas = nullptr;
+    SQInteger result = ReadPixelPayload(v, stream, &canvas);
+    if (result < 0) return result;
+    // No window (or an image beyond the largest texture) fails here as a script error.
+    return PushTextureOf(v, canvas);
+}
+
+const FunctionEntry kMethods[] = {
+    {"constructor", "Texture.constructor", constructor},
+    {"updatePixels", "Texture.updatePixels", updatePixels},
+    {"createCanvas", "Texture.createCanvas", createCanvas},
+    {"_get", "Texture._get", get},
+    {"_typeof", "Texture._typeof", typeOf},
+    {"_cloned", "Texture._cloned", cloned},
+    {"_tostring", "Texture._tostring", toDisplayString},
+    {nullptr, nullptr, nullptr}};
+
+const FunctionEntry kStatics[] = {
+    {"Load", "Texture.Load", load},
+    {"LoadFromStream", "Texture.LoadFromStream", loadFromStream},
+    {"_dump", "Texture._dump", dump},
+    {"_load", "Texture._load", loadPayload},
+    {nullptr, nullptr, nullptr}};
+
+}  // namespace
+
+ScriptClass TextureClass{kTextureType, nullptr, 0, kMethods, kStatics, nullptr, {}, false};

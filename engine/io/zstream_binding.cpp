@@ -1,0 +1,122 @@
+// Script class ZStream: zlib compression and decompression of blobs fed in several calls.
+#include <cstdio>
+#include "io/stream_binding.h"
+#include "io/zstream.h"
+#include "script/register.h"
+
+namespace {
+
+SQInteger constructor(HSQUIRRELVM v) {
+    Args args(v);
+    args.selfIsInstance(kZStreamType);
+    if (args.failed()) return args.error();
+    AttachObject(v, new ZStream());
+    return 0;
+}
+
+SQInteger getBufferSize(HSQUIRRELVM v) {
+    Args args(v);
+    ZStream* self = args.self<ZStream>(kZStreamType);
+    if (args.failed()) return args.error();
+    sq_pushinteger(v, self->chunkSize());
+    return 1;
+}
+
+SQInteger setBufferSize(HSQUIRRELVM v) {
+    Args args(v);
+    ZStream* self = args.self<ZStream>(kZStreamType);
+    args.exactCount(1);
+    SQInteger size = args.integer(1, "size");
+    args.check(size >= 1, "Invalid size");
+    if (args.failed()) return args.error();
+    self->setChunkSize(size);
+    return 0;
+}
+
+using Operation = bool (ZStream::*)(const uint8_t*, int32_t, Blob*);
+
+// compress(data [, out]) and decompress(data [, out]): the output blob, out itself if given.
+template <Operation Run>
+SQInteger Process(HSQUIRRELVM v, const char* failure) {
+    Args args(v);
+    ZStream* self = args.self<ZStream>(kZStreamType);
+    args.atLeast(1);
+    Blob* data = args.instance<Blob>(1, "data", kBlobType);
+    Blob* out = args.has(2) ? args.instance<Blob>(2, "out", kBlobType) : nullptr;
+    args.check(data && data->size() > 0, "Empty input data");
+    if (args.failed()) return args.error();
+    Ref<Blob> fresh;
+    if (!out) {
+        fresh = Ref<Blob>::adopt(NewBlob(0));
+        out = fresh.get();
+    }
+    if (!(self->*Run)(data->data(), data->size(), out)) return RaiseScriptError(v, "%s", failure);
+    if (fresh)
+        PushBlob(v, out);
+    else
+        sq_push(v, 3);
+    return 1;
+}
+
+SQInteger compress(HSQUIRRELVM v) { return Process<&ZStream::CompressInto>(v, "Error compressing"); }
+SQInteger decompress(HSQUIRRELVM v) {
+    return Process<&ZStream::DecompressInto>(v, "Error decompressing");
+}
+
+// finish([out]): what the codec still holds, then the stream ends.
+SQInteger finish(HSQUIRRELVM v) {
+    Args args(v);
+    ZStream* self = args.self<ZStream>(kZStreamType);
+    Blob* out = args.has(1) ? args.instance<Blob>(1, "out", kBlobType) : nullptr;
+    if (args.failed()) return args.error();
+    Ref<Blob> fresh;
+    if (!out) {
+        fresh = Ref<Blob>::adopt(NewBlob(0));
+        out = fresh.get();
+    }
+    if (!self->FinishInto(out)) return RaiseScriptError(v, "Error finishing");
+    if (fresh)
+        PushBlob(v, out);
+    else
+        sq_push(v, 2);
+    return 1;
+}
+
+SQInteger typeOf(HSQUIRRELVM v) {
+    Args args(v);
+    args.self<ZStream>(kZStreamType);
+    if (args.failed()) return args.error();
+    sq_pushstring(v, "ZStream", -1);
+    return 1;
+}
+
+SQInteger toString(HSQUIRRELVM v) {
+    Args args(v);
+    ZStream* self = args.self<ZStream>(kZStreamType);
+    if (args.failed()) return args.error();
+    char address[24], text[64];
+    int n = std::snprintf(text, sizeof text, "<ZStream instance at %s)>",
+                          FormatAddress(self, address, sizeof address));
+    sq_pushstring(v, text, n);
+    return 1;
+}
+
+const FunctionEntry kMethods[] = {
+    {"constructor", "ZStream.constructor", constructor},
+    {"getBufferSize", "ZStream.getBufferSize", getBufferSize},
+    {"setBufferSize", "ZStream.setBufferSize", setBufferSize},
+    {"compress", "ZStream.compress", compress},
+    {"decompress", "ZStream.decompress", decompress},
+    {"finish", "ZStream.finish", finish},
+    {"_typeof", "ZStream._typeof", typeOf},
+    {"_tostring", "ZStream._tostring", toString},
+    {nullptr, nullptr, nullptr}};
+
+}  // namespace
+
+ScriptClass ZStreamClass{kZStreamType, nullptr, 0, kMethods, nullptr, nullptr, {}, false};
+
+void RegisterZStream(HSQUIRRELVM v) {
+    static ScriptClass* const kClasses[] = {&ZStreamClass, nullptr};
+    RegisterModule(v, kClasses, nullptr, nullptr);
+}

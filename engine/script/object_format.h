@@ -1,0 +1,35 @@
+#pragma once
+// The engine's object format: tagged, little-endian encoding of script values (null, bools,
+// integers, floats, strings, arrays, tables, script closures and instances of classes with
+// static _dump/_load). Used by DumpObject/LoadObject and by the loaders of precompiled
+// scripts.
+#include <cstdint>
+#include <squirrel.h>
+#include "io/stream.h"
+
+// Every value starts with one of these 4-byte markers.
+enum class ObjectMarker : uint32_t {
+    Null = 0x6A9EDF86,
+    True = 0x57011F5F,
+    False = 0x92A5F14E,
+    Integer = 0xD214BAED,
+    Float = 0x398FF0C7,
+    String = 0x8BC3326D,
+    Array = 0xC89200A8,
+    Table = 0x88218321,
+    Closure = 0x5908B2F8,
+    Instance = 0xD89BF8B4,
+};
+
+// Containers (arrays, tables, instances) nested deeper than this are neither written nor
+// read: the writer, the reader and the VM's release of a value all recurse per level.
+constexpr int kMaxObjectNesting = 1000;
+
+// Writes the value at stack position index (negative counts from the top). False when the
+// stream is missing or not writeable, the value (or something inside it) cannot be written,
+// a structure contains itself, or a write fails; what was written before stays written.
+bool WriteObject(HSQUIRRELVM v, SQInteger index, IStream* stream);
+
+// Reads one value and leaves it pushed. On failure the stack is as before the call. Lengths
+// larger than what the stream still holds fail before any buffer of that size exists.
+bool ReadObject(HSQUIRRELVM v, IStream* stream);

@@ -1,0 +1,20 @@
+// Shared set-up of the Squirrel fuzz targets.
+#pragma once
+#include <string>
+#include "squirrel.h"
+
+// A VM with the base, math and string libraries whose output goes nowhere.
+HSQUIRRELVM OpenFuzzVM();
+
+// Enables line information and a native debug hook that fails the run after a budget of
+// line events (the only bound on scripts that loop forever).
+void StartLineBudget(HSQUIRRELVM v);
+
+// Writes the closure on top of the stack into out; returns whether the writer accepted it.
+bool WriteClosureBytes(HSQUIRRELVM v, std::string& out);
+
+// Reads a closure from data (pushing it on success); consumed receives the bytes taken.
+bool ReadClosureBytes(HSQUIRRELVM v, const uint8_t* data, size_t size, size_t& consumed);
+
+// Stops the process with a message: a broken invariant the fuzzer must report.
+[[noreturn]] void FuzzFail(const char* what);

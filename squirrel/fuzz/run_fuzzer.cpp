@@ -1,0 +1,20 @@
+// Compiles arbitrary source, passes it through the closure stream and runs what was read back,
+// stopped after a budget of line events by the native debug hook.
+#include <string>
+#include "fuzz_vm.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  HSQUIRRELVM v = OpenFuzzVM();
+  StartLineBudget(v);
+  std::string stream;
+  if (SQ_SUCCEEDED(sq_compilebuffer(v, (const SQChar*)data, (SQInteger)size, "fuzz.nut", SQFalse)) &&
+      WriteClosureBytes(v, stream)) {
+    sq_pop(v, 1);
+    size_t consumed;
+    if (!ReadClosureBytes(v, (const uint8_t*)stream.data(), stream.size(), consumed)) FuzzFail("the reader refused written code");
+    sq_pushroottable(v);
+    sq_call(v, 1, SQFalse, SQFalse);
+  }
+  sq_close(v);
+  return 0;
+}

@@ -1,0 +1,234 @@
+// End-to-end runs of build/bin/engine on the graphics games under games/, with a real window.
+//
+// Each folder is a game directory. Either it holds checks.nut, which is run after the shared
+// check harness and must end with "done N checks, 0 failed" and print no FAIL line, or it
+// holds game.nut with expected_output.txt (output.txt must be exactly this) and
+// expected_log.txt (each line must start a line of engine.log, in this order).
+// The cases after the folders need files outside the game directory or read what a game
+// wrote back natively.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include "engine_runner.h"
+#include "graphics/image_file.h"
+#include "io/blob.h"
+
+namespace fs = std::filesystem;
+using testing_support::EngineGame;
+using testing_support::ReadFile;
+using testing_support::RunResult;
+
+namespace {
+
+const fs::path kGames = ORVANE_GRAPHICS_GAMES;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> GameNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(kGames))
+        if (entry.is_directory()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool HaveDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+#define REQUIRE_DISPLAY()                                   \
+    do {                                                    \
+        if (!HaveDisplay()) {                               \
+            GTEST_SKIP() << "no display: run under xvfb-run"; \
+        }                                                   \
+    } while (false)
+
+void InstallGame(const EngineGame& game, const fs::path& source) {
+    for (const auto& entry : fs::recursive_directory_iterator(source)) {
+        std::string relative = fs::relative(entry.path(), source).string();
+        if (entry.is_directory())
+            game.makeDir("data/" + relative);
+        else
+            game.writeFile("data/" + relative, ReadFile(entry.path().string()));
+    }
+}
+
+void ExpectLogLines(const RunResult& run, const std::vector<std::string>& expected) {
+    std::vector<std::string> lines = run.logLines();
+    size_t at = 0;
+    for (const std::string& want : expected) {
+        while (at < lines.size() && lines[at].compare(0, want.size(), want) != 0) ++at;
+        EXPECT_LT(at, lines.size()) << "missing log line: " << want << "\nlog:\n" << run.log;
+        if (at == lines.size()) return;
+        ++at;
+    }
+}
+
+class GraphicsGame : public testing::TestWithParam<std::string> {};
+
+TEST_P(GraphicsGame, RunsAsExpected) {
+    REQUIRE_DISPLAY();
+    const fs::path folder = kGames / GetParam();
+    EngineGame game;
+    InstallGame(game, folder);
+    bool isChecks = fs::exists(folder / "checks.nut");
+    if (isChecks)
+        game.writeFile("data/game.nut",
+                       ReadFile(ORVANE_CHECK_HARNESS) + ReadFile((folder / "checks.nut").string()));
+    RunResult run = game.run();
+    ASSERT_TRUE(run.exitedCleanly()) << "exit " << run.exitCode << " signal " << run.signal << "\n"
+                                     << run.stderrText << "\nlog:\n" << run.log;
+    if (isChecks) {
+        std::vector<std::string> lines = Lines(run.output);
+        for (const std::string& line : lines) EXPECT_NE(line.rfind("FAIL", 0), 0u) << line;
+        ASSERT_FALSE(lines.empty()) << "no output; log:\n" << run.log;
+        EXPECT_EQ(lines.back().rfind("done ", 0), 0u) << run.output << "\nlog:\n" << run.log;
+        EXPECT_NE(lines.back().find(" checks, 0 failed"), std::string::npos) << lines.back();
+    }
+    if (fs::exists(folder / "expected_output.txt")) {
+        EXPECT_EQ(run.output, ReadFile((folder / "expected_output.txt").string())) << run.log;
+    }
+    std::string expectedLog = ReadFile((folder / "expected_log.txt").string());
+    ExpectLogLines(run, Lines(expectedLog));
+    if (expectedLog.find("Exception caught") == std::string::npos) {
+        EXPECT_EQ(run.log.find("Exception caught"), std::string::npos) << run.log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, GraphicsGame, testing::ValuesIn(GameNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
+
+// --- Images read back natively ----------------------------------------------------------------
+
+struct Pixel {
+    int x, y;
+    uint8_t r, g, b, a;
+};
+
+// Decodes a PNG file the engine wrote, independently of the script API.
+Ref<Canvas> DecodeFile(const std::string& path) {
+    std::string bytes = ReadFile(path);
+    Ref<Blob> blob = Ref<Blob>::adopt(NewBlob(static_cast<int32_t>(bytes.size())));
+    if (!bytes.empty()) std::memcpy(blob->data(), bytes.data(), bytes.size());
+    return Ref<Canvas>::adopt(LoadImage(blob.get()));
+}
+
+void ExpectPixels(const Canvas& canvas, const std::vector<Pixel>& pixels) {
+    for (const Pixel& p : pixels) {
+        const uint8_t* at = canvas.getRow(p.y) + p.x * 4;
+        EXPECT_EQ(std::vector<int>(at, at + 4), (std::vector<int>{p.r, p.g, p.b, p.a}))
+            << "pixel " << p.x << ", " << p.y;
+    }
+}
+
+bool IsPng(const std::string& path) {
+    return ReadFile(path).compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+}
+
+TEST(SavedImages, CapturedFrameAndCanvasArePngFilesWithTheDrawnPixels) {
+    REQUIRE_DISPLAY();
+    EngineGame game;
+    game.writeFile("data/game.nut",
+                   "function main() {\n"
+                   "  OpenWindow(64, 48, false);\n"
+                   "  ShowFrame();\n"
+                   "  DrawRect(Rect(0, 0, 64, 48), CreateColor(10, 20, 30));\n"
+                   "  DrawRect(Rect(8, 4, 16, 8), RED);\n"
+                   "  DrawPoint(63, 47, GREEN);\n"
+                   "  local c = Canvas(3, 1);\n"
+                   "  c.setPixel(0, 0, CreateColor(1, 2, 3, 4));\n"
+                   "  c.setPixel(1, 0, CreateColor(200, 100, 50, 0));\n"
+                   "  DrawImage(Texture(c), 40, 30);\n"
+                   "  CloneFrame().save(\"frame.png\");\n"
+                   "  c.save(\"canvas.tga\");\n"
+                   "  print(\"saved\");\n"
+                   "}\n");
+    RunResult run = game.run();
+    ASSERT_EQ(run.output, "saved\n") << run.log << run.stderrText;
+
+    std::string frameFile = game.at("data/frame.png");
+    EXPECT_TRUE(IsPng(frameFile));
+    Ref<Canvas> frame = DecodeFile(frameFile);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->getWidth(), 64);
+    EXPECT_EQ(frame->getHeight(), 48);
+    ExpectPixels(*frame.get(), {{0, 0, 10, 20, 30, 255},
+                          {7, 4, 10, 20, 30, 255},
+                          {8, 4, 255, 0, 0, 255},
+                          {23, 11, 255, 0, 0, 255},
+                          {24, 11, 10, 20, 30, 255},
+                          {23, 12, 10, 20, 30, 255},
+                          {63, 47, 0, 255, 0, 255},
+                          {62, 47, 10, 20, 30, 255},
+                          {42, 30, 0, 0, 0, 255},  // opaque black pixel of the canvas
+                          {41, 30, 10, 20, 30, 255}});  // its alpha 0 pixel leaves the frame
+
+    std::string canvasFile = game.at("data/canvas.tga");
+    EXPECT_TRUE(IsPng(canvasFile));
+    Ref<Canvas> canvas = DecodeFile(canvasFile);
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(canvas->getWidth(), 3);
+    EXPECT_EQ(canvas->getHeight(), 1);
+    ExpectPixels(*canvas.get(), {{0, 0, 1, 2, 3, 4}, {1, 0, 200, 100, 50, 0}, {2, 0, 0, 0, 0, 255}});
+}
+
+// --- Window icon ------------------------------------------------------------------------------
+
+std::string PngOf(int width, int height) {
+    Ref<Canvas> canvas = Ref<Canvas>::adopt(NewCanvas(width, height));
+    canvas->fill(0x00FF00FFu);
+    Ref<Blob> blob = Ref<Blob>::adopt(NewBlob(0));
+    EXPECT_TRUE(SaveImage(blob.get(), canvas.get()));
+    return std::string(reinterpret_cast<const char*>(blob->data()), blob->size());
+}
+
+TEST(WindowIcon, AnyIconFileStillOpensTheWindow) {
+    REQUIRE_DISPLAY();
+    const std::string png = PngOf(16, 16);
+    struct Case {
+        const char* name;
+        bool present;
+        std::string contents;
+    };
+    const std::vector<Case> cases = {
+        {"valid icon", true, png},
+        {"large icon", true, PngOf(256, 256)},
+        {"no icon", false, ""},
+        {"empty file", true, ""},
+        {"text file", true, "not an image\n"},
+        {"truncated png", true, png.substr(0, 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineGame game;
+        if (c.present) game.writeFile("common/system/window_icon.png", c.contents);
+        game.writeFile("data/game.nut",
+                       "function main() {\n"
+                       "  OpenWindow(32, 32, false);\n"
+                       "  ShowFrame();\n"
+                       "  DrawPoint(1, 1, BLUE);\n"
+                       "  print(IsWindowOpen() + \" \" + CloneFrame(Rect(1, 1, 1, 1)).getPixel(0, 0));\n"
+                       "}\n");
+        RunResult run = game.run();
+        EXPECT_TRUE(run.exitedCleanly()) << run.stderrText;
+        EXPECT_EQ(run.output, "true 65535\n") << run.log;
+    }
+}
+
+}  // namespace

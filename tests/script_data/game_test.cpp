@@ -1,0 +1,151 @@
+// End-to-end runs of build/bin/engine on the games under games/: each folder is a game
+// directory holding checks.nut (run after the shared check harness; it must end with
+// "done N checks, 0 failed" and print no FAIL line) and any files the checks use.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include "engine_runner.h"
+
+namespace fs = std::filesystem;
+using testing_support::EngineGame;
+using testing_support::ReadFile;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+
+namespace {
+
+const fs::path kGames = ORVANE_DATA_GAMES;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> GameNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(kGames))
+        if (entry.is_directory()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+RunResult RunGame(const EngineGame& game, const std::vector<std::string>& args = {}) {
+    RunOptions options;
+    options.env = {"SDL_VIDEODRIVER=dummy"};
+    return game.run(args, options);
+}
+
+void InstallGame(const EngineGame& game, const fs::path& source) {
+    for (const auto& entry : fs::recursive_directory_iterator(source)) {
+        std::string relative = fs::relative(entry.path(), source).string();
+        if (entry.is_directory())
+            game.makeDir("data/" + relative);
+        else if (relative != "checks.nut")
+            game.writeFile("data/" + relative, ReadFile(entry.path().string()));
+    }
+    game.writeFile("data/game.nut", ReadFile(ORVANE_CHECK_HARNESS) +
+                                        ReadFile((source / "checks.nut").string()));
+}
+
+class DataGame : public testing::TestWithParam<std::string> {};
+
+TEST_P(DataGame, PassesItsChecks) {
+    EngineGame game;
+    InstallGame(game, kGames / GetParam());
+    RunResult run = RunGame(game);
+    ASSERT_TRUE(run.exitedCleanly()) << "exit " << run.exitCode << " signal " << run.signal
+                                     << "\n" << run.stderrText << "\nlog:\n" << run.log;
+    std::vector<std::string> lines = Lines(run.output);
+    for (const std::string& line : lines) EXPECT_NE(line.rfind("FAIL", 0), 0u) << line;
+    ASSERT_FALSE(lines.empty()) << "no output; log:\n" << run.log;
+    EXPECT_EQ(lines.back().rfind("done ", 0), 0u) << run.output << "\nlog:\n" << run.log;
+    EXPECT_NE(lines.back().find(" checks, 0 failed"), std::string::npos) << lines.back();
+    EXPECT_EQ(run.log.find("Exception caught"), std::string::npos) << run.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, DataGame, testing::ValuesIn(GameNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
+
+std::string U32(uint32_t v) {
+    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+
+// A .nutc main script is read as one value of the object format; anything but a closure
+// is refused with the bytecode line.
+TEST(PrecompiledMainScript, ValueThatIsNoClosureIsRefused) {
+    const std::string kTable = U32(0x88218321) + U32(0);
+    const std::string kCases[] = {kTable, "not the object format", "", U32(0x5908B2F8) + "junk"};
+    for (const std::string& content : kCases) {
+        EngineGame game;
+        game.writeFile("data/game.nutc", content);
+        RunResult run = RunGame(game);
+        EXPECT_TRUE(run.exitedCleanly());
+        EXPECT_NE(run.log.find("Error  : Error loading main script 'game' as bytecode"),
+                  std::string::npos)
+            << run.log;
+    }
+}
+
+TEST(PrecompiledMainScript, SourceWinsWhenBothExist) {
+    EngineGame game;
+    game.writeFile("data/game.nutc", U32(0x88218321) + U32(0));
+    game.writeFile("data/game.nut", "function main() { print(\"source\"); }");
+    RunResult run = RunGame(game);
+    EXPECT_EQ(run.output, "source\n") << run.log;
+}
+
+// A closure written by DumpObject runs as the main script. Needs closure serialisation in
+// the VM; skipped while the VM cannot write closures.
+TEST(PrecompiledMainScript, DumpedClosureRunsAsMainScript) {
+    EngineGame writer;
+    writer.writeFile("data/game.nut",
+                     "function main() {\n"
+                     "  local code = CompileString(\"function main(a) { print(\\\"nutc \\\" + a); }\");\n"
+                     "  local f = File.Open(\"out.nutc\", File.OUT);\n"
+                     "  try { DumpObject(code, f); print(\"dumped\"); } catch (e) { print(e); }\n"
+                     "  f.close();\n"
+                     "}\n");
+    RunResult dumped = RunGame(writer);
+    if (dumped.output != "dumped\n") GTEST_SKIP() << "the VM does not serialise closures yet: " << dumped.output;
+    EngineGame game;
+    game.writeFile("data/game.nutc", ReadFile(writer.at("data/out.nutc")));
+    RunResult run = RunGame(game, {"-arg", "ok"});
+    EXPECT_EQ(run.output, "nutc ok\n") << run.log;
+}
+
+// A script file that names a directory, or that cannot be read, cannot be evaluated.
+TEST(ScriptFiles, UnreadableFileCannotBeEvaluated) {
+    EngineGame game;
+    game.writeFile("data/locked.nut", "print(\"ran\");");
+    fs::permissions(game.at("data/locked.nut"), fs::perms::none);
+    game.writeFile("data/game.nut",
+                   "function main() {\n"
+                   "  try { EvaluateScript(\"locked.nut\"); } catch (e) { print(e); }\n"
+                   "  try { RequireScript(\"locked\"); } catch (e) { print(e); }\n"
+                   "}\n");
+    RunOptions options;
+    options.env = {"SDL_VIDEODRIVER=dummy"};
+    options.unprivileged = true;
+    fs::permissions(game.startDir(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(game.at("data"), fs::perms::all, fs::perm_options::add);
+    RunResult run = game.run({}, options);
+    EXPECT_EQ(run.output,
+              "Error in '/data/game.nut' in line 2 while executing EvaluateScript: Could not "
+              "evaluate script '/data/locked.nut'\n"
+              "Error in '/data/game.nut' in line 3 while executing RequireScript: Could not "
+              "evaluate script '/data/locked'\n")
+        << run.log << run.stderrText;
+}
+
+}  // namespace

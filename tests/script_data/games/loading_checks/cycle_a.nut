@@ -1,0 +1,1 @@
+RequireScript("cycle_b");

@@ -1,0 +1,1 @@
+try { RequireScript("cycle_c"); } catch (e) { cycleError <- e; }

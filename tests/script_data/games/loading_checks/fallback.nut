@@ -1,0 +1,1 @@
+fallbackTried <- fallbackTried + " nut";

@@ -1,0 +1,1 @@
+libRuns <- ("libRuns" in getroottable() ? libRuns : 0) + 1;

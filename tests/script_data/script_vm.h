@@ -1,0 +1,24 @@
+#pragma once
+// A VM with the engine's geometry, system and stream classes registered, for native tests.
+#include <string>
+#include <squirrel.h>
+#include "io/blob.h"
+
+class ScriptVM {
+public:
+    ScriptVM();
+    ~ScriptVM();
+    ScriptVM(const ScriptVM&) = delete;
+    ScriptVM& operator=(const ScriptVM&) = delete;
+    HSQUIRRELVM vm() const { return v_; }
+    // Compiles and runs source with the root table as this; leaves its result pushed.
+    bool run(const std::string& source);
+
+private:
+    HSQUIRRELVM v_;
+};
+
+// A blob holding bytes, position 0 (owned by the caller through Ref).
+Blob* BlobOf(const std::string& bytes);
+// Bytes of a blob from its start.
+std::string BytesOf(const Blob* blob);
