@@ -8,11 +8,11 @@
 
 namespace {
 
-// At exit SDL unloads the OpenGL libraries (the GLX vendor library and the DRI driver) while
-// memory they allocated is still referenced only from their own globals; once those are
-// unmapped a leak checker reports that memory as leaked, in modules it can no longer name.
-// Keeping every library loaded by the time the window is open mapped until the process
-// ends keeps that memory reachable. Nothing else changes: the process is ending anyway.
+// At exit SDL unloads the libraries it loaded for the window (the GLX vendor library, the
+// DRI driver, D-Bus) while memory they allocated is still referenced only from their own
+// globals; once they are unmapped a leak checker reports that memory as leaked, in modules it
+// can no longer name, so not even its suppressions apply. Keeping every library loaded by
+// the time the window is open mapped until the process ends keeps that memory reachable.
 void KeepLoadedLibrariesMapped() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) {

@@ -19,6 +19,15 @@ const Keyword kKeywords[] = {
 };
 }  // namespace
 
+namespace {
+// A zero byte inside the source arrives as kNulChar (0 means the end of the source).
+const int kNulChar = 0x100;
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsXDigit(int c) { return c < 256 && isxdigit(c); }
+bool IsAlpha(int c) { return c < 256 && isalpha(c); }
+bool IsAlnum(int c) { return c < 256 && isalnum(c); }
+}  // namespace
+
 void SQLexer::Init(SQLEXREADFUNC rg, SQUserPointer up) {
   _readf = rg;
   _up = up;
@@ -30,7 +39,8 @@ void SQLexer::Init(SQLEXREADFUNC rg, SQUserPointer up) {
 
 void SQLexer::Next() {
   SQInteger t = _readf(_up);
-  if (t > 255 || t < 0) t &= 0xFF;
+  if (t == 256) t = kNulChar;
+  else if (t > 255 || t < 0) t &= 0xFF;
   if (t != 0) {
     _currdata = (int)t;
     _currentcolumn++;
@@ -163,16 +173,16 @@ SQInteger SQLexer::Lex() {
         if (_currdata == '+') { Next(); return ReturnTok(TK_PLUSPLUS); }
         return ReturnTok('+');
       default:
-        if (isdigit(_currdata)) {
+        if (IsDigit(_currdata)) {
           SQInteger r = ReadNumber();
           return r < 0 ? -1 : ReturnTok(r);
         }
-        if (isalpha(_currdata) || _currdata == '_') {
+        if (IsAlpha(_currdata) || _currdata == '_') {
           return ReturnTok(ReadID());
         }
         {
           SQInteger c = _currdata;
-          if (iscntrl((int)c)) return Error("unexpected character(control)");
+          if (c == kNulChar || iscntrl((int)c)) return Error("unexpected character(control)");
           Next();
           return ReturnTok(c);
         }
@@ -186,7 +196,7 @@ SQInteger SQLexer::ReadID() {
   do {
     _longstr.push_back((char)_currdata);
     Next();
-  } while (isalnum(_currdata) || _currdata == '_');
+  } while (IsAlnum(_currdata) || _currdata == '_');
   for (const Keyword& k : kKeywords)
     if (_longstr == k.name) return k.tok;
   return TK_IDENTIFIER;
@@ -235,11 +245,11 @@ SQInteger SQLexer::ReadString(int ndelim, bool verbatim) {
                 int maxdigits = _currdata == 'x' ? 2 : (_currdata == 'u' ? 4 : 8);
                 bool isx = _currdata == 'x';
                 Next();
-                if (!isxdigit(_currdata)) return Error("hexadecimal number expected");
+                if (!IsXDigit(_currdata)) return Error("hexadecimal number expected");
                 uint32_t v = 0;
-                for (int n = 0; n < maxdigits && isxdigit(_currdata); n++) {
+                for (int n = 0; n < maxdigits && IsXDigit(_currdata); n++) {
                   int c = _currdata;
-                  v = v * 16 + (uint32_t)(isdigit(c) ? c - '0' : (toupper(c) - 'A' + 10));
+                  v = v * 16 + (uint32_t)(IsDigit(c) ? c - '0' : (toupper(c) - 'A' + 10));
                   Next();
                 }
                 if (isx) _longstr.push_back((char)v);
@@ -262,7 +272,7 @@ SQInteger SQLexer::ReadString(int ndelim, bool verbatim) {
           }
           break;
         default:
-          _longstr.push_back((char)_currdata);
+          _longstr.push_back(_currdata == kNulChar ? '\0' : (char)_currdata);
           Next();
       }
     }
@@ -289,10 +299,10 @@ SQInteger SQLexer::ReadNumber() {
   int firstchar = _currdata;
   _longstr.clear();
   Next();
-  if (firstchar == '0' && (toupper(_currdata) == 'X' || (_currdata >= '0' && _currdata <= '7'))) {
+  if (firstchar == '0' && ((_currdata == 'x' || _currdata == 'X') || (_currdata >= '0' && _currdata <= '7'))) {
     if (_currdata >= '0' && _currdata <= '7') {
       type = TOCTAL;
-      while (isdigit(_currdata)) {
+      while (IsDigit(_currdata)) {
         _longstr.push_back((char)_currdata);
         Next();
       }
@@ -305,23 +315,23 @@ SQInteger SQLexer::ReadNumber() {
     }
     Next();
     type = THEX;
-    while (isxdigit(_currdata)) {
+    while (IsXDigit(_currdata)) {
       _longstr.push_back((char)_currdata);
       Next();
     }
     if (_longstr.size() > 8) return Error("too many digits for an Hex number");
     uint32_t v = 0;
-    for (char c : _longstr) v = v * 16 + (uint32_t)(isdigit(c) ? c - '0' : (toupper(c) - 'A' + 10));
+    for (char c : _longstr) v = v * 16 + (uint32_t)(IsDigit(c) ? c - '0' : (toupper(c) - 'A' + 10));
     _nvalue = (SQInteger)v;
     return TK_INTEGER;
   }
   _longstr.push_back((char)firstchar);
-  while (_currdata == '.' || isdigit(_currdata) || toupper(_currdata) == 'E') {
+  while (_currdata == '.' || IsDigit(_currdata) || (_currdata == 'e' || _currdata == 'E')) {
     if (_currdata == '.') {
       if (type != TINT) break;
       type = TFLOAT;
     }
-    if (toupper(_currdata) == 'E') {
+    if ((_currdata == 'e' || _currdata == 'E')) {
       if (type == TSCIENTIFIC) break;
       type = TSCIENTIFIC;
       _longstr.push_back((char)_currdata);
@@ -330,7 +340,7 @@ SQInteger SQLexer::ReadNumber() {
         _longstr.push_back((char)_currdata);
         Next();
       }
-      if (!isdigit(_currdata)) return Error("exponent expected");
+      if (!IsDigit(_currdata)) return Error("exponent expected");
       continue;
     }
     _longstr.push_back((char)_currdata);

@@ -113,7 +113,7 @@ void WriteFunction(StreamWriter& w, const SQFunctionProto* p) {
   for (const SQObjectPtr& f : p->_functions) WriteFunction(w, _funcproto(f));
 }
 
-// Counts the stream format bounds (sizes travel as u32, and the reader caps them).
+// Whether every count and string length is within what the reader accepts.
 bool FitsStream(const SQFunctionProto* p) {
   const size_t counts[] = {p->_parameters.size(), p->_literals.size(), p->_outervalues.size(),
                            p->_localvarinfos.size(), p->_lineinfos.size(), p->_defaultparams.size(),
@@ -335,8 +335,8 @@ SQRESULT SQ_WriteClosure(HSQUIRRELVM v, SQWRITEFUNC writef, SQUserPointer up) {
   for (const SQObjectPtr& d : c->_defaultparams)
     if (!SQ_IsStreamValue(d)) return Refuse(v, action, std::string("default value of type ") + GetTypeName(d._type));
   std::string why;
-  if (!FitsStream(p)) return Refuse(v, action, "function too large");
   if (!SQ_VerifyProto(p, 0, why)) return Refuse(v, action, why);
+  if (!FitsStream(p)) return Refuse(v, action, "function too large");
 
   StreamWriter w(writef, up);
   w.Bytes(kClosureStreamMagic, sizeof(kClosureStreamMagic));

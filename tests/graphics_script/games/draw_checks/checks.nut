@@ -84,6 +84,32 @@ function rects() {
     expect("alpha 0 leaves the frame", CloneFrame(Rect(41, 101, 1, 1)).getPixel(0, 0), half);
 }
 
+// Coordinates at the ends of the integer range are drawn (or skipped) without any error.
+function extremes() {
+    local big = 2147483647, small = -2147483647 - 1;
+    local values = [big, small, -1, 0];
+    foreach (a in values)
+        foreach (b in values) {
+            DrawPoint(a, b, RED);
+            DrawLine(a, b, b, a, RED);
+            DrawTriangle(a, b, b, a, a, a, GREEN);
+            DrawRect(Rect(a, b, a, b), BLUE);
+            DrawRect(Rect(a, a, 10, 10), BLUE);
+            SetFrameScissor(Rect(a, b, 5, 5));
+        }
+    SetFrameScissor(Rect(0, 0, 320, 240));
+    expect("scissor restored", GetFrameScissor().width, 320);
+    ShowFrame();
+    expect("frame still readable", CloneFrame(Rect(0, 0, 1, 1)).getPixel(0, 0), BLACK);
+    local c = Canvas(3, 3);
+    foreach (a in values)
+        foreach (b in values) {
+            try { c.cloneSection(Rect(a, b, a, b)); } catch (e) {}
+            try { CloneFrame(Rect(a, b, b, a)); } catch (e) {}
+        }
+    expect("canvas unchanged", c.getPixel(2, 2), BLACK);
+}
+
 // label, call, debug name, message
 function errors() {
     local r = Rect(0, 0, 2, 2);
@@ -115,6 +141,7 @@ function main() {
     lines();
     triangles();
     rects();
+    extremes();
     errors();
     finish();
 }

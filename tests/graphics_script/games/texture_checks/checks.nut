@@ -230,6 +230,25 @@ function masks() {
     expect("texel alpha blends", UnpackRed(p) >= 126 && UnpackRed(p) <= 130, true);
 }
 
+// Coordinates at the ends of the integer range are drawn (or refused) without harm.
+function extremes() {
+    local c = pattern(4, 4);
+    local t = Texture(c);
+    local big = 2147483647, small = -2147483647 - 1;
+    local values = [big, small, -1, 0];
+    foreach (a in values)
+        foreach (b in values) {
+            DrawImage(t, a, b);
+            DrawSubImage(t, Rect(a, b, a, b), b, a);
+            DrawSubImage(t, Rect(0, 0, 2, 2), a, b);
+            DrawImageQuad(t, a, b, b, a, a, a, b, b);
+            DrawSubImageQuad(t, Rect(1, 1, 2, 2), a, b, b, a, a, a, b, b, RED);
+            DrawTexturedTriangle(t, a, b, b, a, a, a, 0, 0, 5, 0, 0, 5);
+            try { t.updatePixels(Canvas(1, 1), Rect(a, b, 1, 1)); } catch (e) {}
+        }
+    expect("texture unchanged", sameCanvas(t.createCanvas(), c), true);
+}
+
 // label, call, debug name, message
 function errors() {
     local c = Canvas(2, 2);
@@ -286,6 +305,7 @@ function main() {
     payload();
     drawing();
     masks();
+    extremes();
     errors();
     finish();
 }

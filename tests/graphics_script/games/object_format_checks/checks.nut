@@ -1,0 +1,100 @@
+// Canvases and textures written with DumpObject and read back with LoadObject.
+
+function blobBytes(b) {
+    local text = "";
+    foreach (i, value in b) text += (i > 0 ? " " : "") + value;
+    return text;
+}
+
+function numbered(w, h) {
+    local c = Canvas(w, h);
+    for (local i = 0; i < w * h; i++) c[i] = CreateColor(i, 2 * i, 3 * i, 255 - i);
+    return c;
+}
+
+function sameCanvas(a, b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    foreach (i, value in a)
+        if (b[i] != value) return false;
+    return true;
+}
+
+// The marker of an instance and its type tag, little-endian.
+function instanceHead(tag) {
+    return "180 248 155 216 " + (tag & 255) + " " + (tag >> 8) + " 0 0";
+}
+
+function canvases() {
+    local c = numbered(4, 3);
+    local b = Blob();
+    DumpObject(c, b);
+    b.seek(0);
+    expect("canvas head", blobBytes(b.read(18)), instanceHead(200) + " 6 0 0 0 67 97 110 118 97 115");
+    b.seek(0);
+    local back = LoadObject(b);
+    expect("canvas type", typeof back, "Canvas");
+    expect("canvas equal", sameCanvas(back, c), true);
+    expect("canvas is a copy", back != c, true);
+
+    // Inside containers, next to other values.
+    local data = Blob();
+    DumpObject({name = "level", tiles = [numbered(2, 2), numbered(1, 5)], n = 3}, data);
+    data.seek(0);
+    local t = LoadObject(data);
+    expect("table of canvases", t.name + " " + t.n + " " + t.tiles.len(), "level 3 2");
+    expect("first tile", sameCanvas(t.tiles[0], numbered(2, 2)), true);
+    expect("second tile", sameCanvas(t.tiles[1], numbered(1, 5)), true);
+
+    // A damaged payload cannot be read back.
+    local bad = Blob();
+    DumpObject(numbered(2, 2), bad);
+    bad.seek(18);
+    bad.writeNumber('i', -2);
+    bad.seek(0);
+    expectError("damaged canvas", @() LoadObject(bad), "LoadObject", "Error deserializing");
+    local cut = Blob();
+    cut.write(b, 0, 30);
+    cut.seek(0);
+    expectError("truncated canvas", @() LoadObject(cut), "LoadObject", "Error deserializing");
+}
+
+function texturesWithoutWindow() {
+    local b = Blob();
+    // The texture's payload is the canvas's with another name: build one by hand.
+    b.writeNumber('i', 0xD89BF8B4);
+    b.writeNumber('i', 400);
+    b.writeNumber('i', 7);
+    b.write(Blob.FromString("Texture"));
+    b.writeNumber('i', 1);
+    b.writeNumber('i', 1);
+    b.write(Blob(4, 255));
+    b.seek(0);
+    expectError("texture without window", @() LoadObject(b), "LoadObject", "Error deserializing");
+}
+
+function textures() {
+    OpenWindow(64, 64, false);
+    local c = numbered(5, 3);
+    local t = Texture(c);
+    local patch = Canvas(2, 1);
+    patch.fill(RED);
+    t.updatePixels(patch, Rect(3, 2, 2, 1));
+    local b = Blob();
+    DumpObject(t, b);
+    b.seek(0);
+    expect("texture head", blobBytes(b.read(19)), instanceHead(400) + " 7 0 0 0 84 101 120 116 117 114 101");
+    b.seek(0);
+    local back = LoadObject(b);
+    c.setPixel(3, 2, RED);
+    c.setPixel(4, 2, RED);
+    expect("texture type", typeof back, "Texture");
+    expect("texture size", back.width + "x" + back.height, "5x3");
+    expect("texture pixels include updates", sameCanvas(back.createCanvas(), c), true);
+}
+
+function main() {
+    canvases();
+    texturesWithoutWindow();
+    textures();
+    finish();
+}
