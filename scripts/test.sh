@@ -4,7 +4,8 @@
 #                  null OpenAL driver, so no screen and no sound card are needed;
 #   2. build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer): every test but the fuzz
 #                  seeds (unit, end-to-end, language), so the whole engine runs sanitized too;
-#   3. build-fuzz/ (clang, -DORVANE_FUZZ=ON): every libFuzzer target, run on its seeds.
+#   3. build-fuzz/ (clang, -DORVANE_FUZZ=ON): every libFuzzer target, run on its seeds, then
+#                  fuzzed for FUZZ_SECONDS (default 60) seconds, all targets at once.
 # Exits non-zero when anything fails. Options:
 #   --no-setup   skip scripts/setup.sh (packages already installed)
 #   --no-asan    skip the sanitizer build
@@ -18,6 +19,7 @@ JOBS="$(nproc)"
 SETUP=1
 ASAN=1
 FUZZ=1
+FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 for arg in "$@"; do
   case "$arg" in
     --no-setup) SETUP=0 ;;
@@ -83,6 +85,10 @@ if [ "$FUZZ" = 1 ]; then
       cmake --build "$dir" -j "$JOBS" --target "${fuzzers[@]}" || { status=1; echo "test.sh: build of fuzz targets FAILED"; }
       step "Running the fuzz targets on their seeds"
       ctest --test-dir "$dir" -j "$JOBS" --output-on-failure -L fuzz || status=1
+      if [ "$FUZZ_SECONDS" -gt 0 ]; then
+        step "Fuzzing every target for $FUZZ_SECONDS seconds, all at once"
+        python3 "$ROOT/scripts/fuzz_for.py" "$dir" "$FUZZ_SECONDS" || status=1
+      fi
     fi
   else
     status=1

@@ -156,7 +156,7 @@ bool InitScript(Log* log) {
     RegisterSystem(g_vm);
     RegisterStreams(g_vm);
     RegisterGraphics(g_vm);
-    // RegisterAudio (script/register.h) joins here as its module gains script bindings.
+    RegisterAudio(g_vm);
     RegisterInput(g_vm);
     RegisterZStream(g_vm);
     sq_pop(g_vm, 1);

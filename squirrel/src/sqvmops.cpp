@@ -73,7 +73,7 @@ SQString* SQ_ToStringPlain(SQSharedState* ss, const SQObject& o) {
     case OT_FLOAT: SQ_FloatToString(_float(o), buf, sizeof(buf)); break;
     case OT_BOOL: return ss->Str(_integer(o) ? "true" : "false");
     case OT_NULL: return ss->Str("(null : 0x(nil))");
-    default: snprintf(buf, sizeof(buf), "(%s : 0x%p)", GetTypeName(o._type), (void*)_refcounted(o)); break;
+    default: snprintf(buf, sizeof(buf), "(%s : %p)", GetTypeName(o._type), (void*)_refcounted(o)); break;
   }
   return ss->Str(buf);
 }
