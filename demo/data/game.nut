@@ -1,41 +1,230 @@
-// The bundled demo: a short tour of the script API, written to output.txt.
-// main receives the -arg values of the command line.
+// Star Defender: the demo game of Orvane 2.0.
+//
+// Enemies drift down the screen; shoot them before they reach the ground. Arrow keys (or A
+// and D, or a joystick) move, Space (or a joystick button) fires, Return starts a new game
+// after the last life is lost, Escape or the window's close button quits. Catch the falling
+// stars for a bonus. The best score is kept in /data/highscore.json.
+//
+// The engine has no frame loop of its own: main opens the window and runs the game loop
+// itself (read input, move, draw, ShowFrame, wait for the next frame). main receives the
+// "-arg" values of the command line; lib/options.nut lists the ones the demo knows
+// (-arg autoplay lets the game play itself).
 
-function describeRect(name, r) {
-    print(name + ": x = " + r.x + ", y = " + r.y + ", width = " + r.width + ", height = " + r.height);
+// Scripts are split into files under data/lib; RequireScript runs each one once (later
+// calls with the same name return at once), whether it is source (.nut) or compiled (.nutc).
+RequireScript("lib/options");
+RequireScript("lib/sprites");
+RequireScript("lib/highscore");
+RequireScript("lib/sounds");
+RequireScript("lib/controls");
+RequireScript("lib/entities");
+
+FrameMilliseconds <- 16;   // about 60 frames a second
+
+// Everything that changes while playing; a new game starts with a new one.
+class GameState {
+    player = null;
+    bullets = null;
+    enemies = null;
+    explosions = null;
+    bonuses = null;
+    score = 0;
+    lives = 3;
+    frame = 0;
+    over = false;
+
+    constructor() {
+        player = Player();
+        bullets = [];
+        enemies = [];
+        explosions = [];
+        bonuses = [];
+    }
+
+    // Harder as the score grows: enemies come more often and fall faster.
+    function level() { return score / 100; }
+}
+
+// Moves every item of list one frame on and drops those whose update() says they are gone.
+function UpdateAll(list) {
+    for (local i = list.len() - 1; i >= 0; i--)
+        if (!list[i].update())
+            list.remove(i);
+}
+
+function LoseLife(game, sounds, controls) {
+    game.lives--;
+    sounds.play("hit");
+    controls.shake();
+    if (game.lives <= 0) {
+        game.over = true;
+        sounds.play("lose");
+        sounds.stopMusic();
+    }
+}
+
+// One frame of play.
+function UpdateGame(game, controls, sounds, stars) {
+    stars.update();
+    UpdateAll(game.explosions);
+    if (game.over)
+        return;
+    game.frame++;
+    game.player.update(controls, game.bullets, sounds);
+    UpdateAll(game.bullets);
+
+    local spawnEvery = 90 - game.level() * 8;
+    if (game.frame % (spawnEvery < 25 ? 25 : spawnEvery) == 0)
+        game.enemies.append(Enemy(game.level()));
+    if (game.frame % 600 == 300)
+        game.bonuses.append(BonusStar());
+
+    local playerBox = game.player.hitBox();
+    for (local i = game.enemies.len() - 1; i >= 0; i--) {
+        local enemy = game.enemies[i];
+        if (!enemy.update()) {               // reached the ground
+            game.enemies.remove(i);
+            LoseLife(game, sounds, controls);
+            continue;
+        }
+        local box = enemy.hitBox();
+        for (local j = game.bullets.len() - 1; j >= 0; j--) {
+            if (box.intersects(game.bullets[j].hitBox())) {
+                game.bullets.remove(j);
+                enemy.flash = 6;
+                enemy.health--;
+                break;
+            }
+        }
+        if (enemy.health <= 0) {
+            game.enemies.remove(i);
+            game.explosions.append(Explosion(enemy.x + 16, enemy.y.tointeger() + 16));
+            game.score += 10;
+            sounds.play("explode");
+        } else if (game.player.invulnerable == 0 && box.intersects(playerBox)) {
+            game.enemies.remove(i);
+            game.explosions.append(Explosion(game.player.x + 16, game.player.y + 16));
+            game.player.invulnerable = 120;
+            LoseLife(game, sounds, controls);
+        }
+    }
+
+    for (local i = game.bonuses.len() - 1; i >= 0; i--) {
+        local bonus = game.bonuses[i];
+        if (!bonus.update()) {
+            game.bonuses.remove(i);
+        } else if (bonus.hitBox().intersects(playerBox)) {
+            game.bonuses.remove(i);
+            game.score += 50;
+            sounds.play("shoot");
+        }
+    }
+}
+
+// The heads-up display: a bar with a colour gradient, score, best score and lives.
+function DrawHud(game, best, icon) {
+    // DrawRect takes the colours of the top-left, top-right, bottom-right and bottom-left
+    // corners and shades between them.
+    local top = CreateColor(20, 30, 80), bottom = CreateColor(10, 10, 30);
+    DrawRect(Rect(0, 0, ScreenWidth, 28), top, top, bottom, bottom);
+    DrawLine(0, 28, ScreenWidth - 1, 28, CreateColor(80, 120, 255));
+    DrawImage(icon, 4, 0);                    // a whole texture, at its own size
+    DrawText("SCORE " + format("%06d", game.score), 44, 8);
+    DrawText("BEST " + format("%06d", best > game.score ? best : game.score), 250, 8, YELLOW);
+    for (local i = 0; i < game.lives; i++) {  // one small ship of triangles per life
+        local x = ScreenWidth - 24 - i * 22;
+        DrawTriangle(x + 8, 6, x, 22, x + 16, 22, CreateColor(230, 230, 240), CreateColor(40, 120, 200),
+                     CreateColor(40, 120, 200));
+    }
+}
+
+function DrawGame(game, best, icon, stars) {
+    stars.draw();
+    // The ground: a filled band and a bright line along its top.
+    DrawRect(Rect(0, GroundY, ScreenWidth, ScreenHeight - GroundY), CreateColor(30, 60, 30));
+    DrawLine(0, GroundY, ScreenWidth - 1, GroundY, GREEN);
+    foreach (list in [game.bonuses, game.enemies, game.bullets])
+        foreach (item in list)
+            item.draw();
+    if (!game.over)
+        game.player.draw();
+    foreach (explosion in game.explosions)
+        explosion.draw();
+    DrawHud(game, best, icon);
+    if (game.over) {
+        local title = "GAME OVER";
+        DrawText(title, (ScreenWidth - TextWidth(title, 4)) / 2, 170, RED, 4);
+        local hint = "PRESS RETURN TO PLAY AGAIN";
+        DrawText(hint, (ScreenWidth - TextWidth(hint)) / 2, 250);
+    }
 }
 
 function main(...) {
-    print("Hello from Orvane " + ORVANE_MAJOR + "." + ORVANE_MINOR + "." + ORVANE_PATCH +
-          " on Squirrel " + SQUIRREL_MAJOR + "." + SQUIRREL_MINOR + "." + SQUIRREL_PATCH);
-    print("main called with " + vargv.len() + " argument(s)");
-    foreach (i, arg in vargv) print("  argument " + i + ": " + arg);
+    local options = ParseOptions(vargv);
 
-    // Rectangles have inclusive corners.
-    local screen = Rect(0, 0, 640, 480);
-    local sprite = Rect(600, 440, 64, 64);
-    describeRect("screen", screen);
-    describeRect("visible part of the sprite", screen.getIntersection(sprite));
+    OpenWindow(ScreenWidth, ScreenHeight, options.fullscreen);   // also sets the window icon
+    SetWindowTitle("Orvane Demo - Star Defender");
+    LoadSprites();
+    // A Canvas is an image in memory; a Texture made from it can be drawn.
+    local icon = Texture(Canvas.Load("/common/system/window_icon.png"));
 
-    // Vectors: a point turned a quarter round the centre of the screen.
-    local centre = Vec2(320, 240);
-    local p = Vec2(420, 240);
-    p.rotateBy(90, centre);
-    print("point after a quarter turn: " + format("%.1f, %.1f", p.x, p.y) +
-          ", angle " + format("%.1f", (p - centre).getAngle()));
+    local sounds = SoundBank(options);
+    local controls = Controls();
+    local stars = StarField(120);
+    local best = LoadHighScore();
+    print("high score: " + best);
 
-    // A blob written as a stream, read back and shown byte by byte.
-    local b = Blob();
-    b.writeString("Orvane");
-    b.writeNumber('w', 2026);
-    b.seek(0);
-    local text = b.readString(6);
-    local year = b.readNumber('w');
-    local hex = "";
-    foreach (i, byte in b) hex += format("%02X ", byte);
-    print("blob: " + text + " " + year + " = " + hex);
+    local game = GameState();
+    local frames = 0;
+    sounds.startMusic();
+    while (true) {
+        local frameStart = GetTicks();
+        controls.update();
+        if (options.autoplay)
+            AutoPilot(controls, game);
+        if (game.over && controls.restart) {
+            game = GameState();
+            sounds.startMusic();
+        }
+        local wasOver = game.over;
+        UpdateGame(game, controls, sounds, stars);
+        if (game.over && !wasOver && game.score > best) {
+            best = game.score;
+            SaveHighScore(best);
+        }
+        DrawGame(game, best, icon, stars);
+        frames++;
 
-    local now = GetTimeInfo(GetTime(), true);
-    print(format("UTC date: %04d-%02d-%02d", now.year, now.month, now.day));
+        local last = controls.quit || frames == options.frames;
+        if (last && options.capture != "") {
+            // CloneFrame copies the frame being drawn (before ShowFrame) into a Canvas.
+            CloneFrame().save(options.capture);
+        }
+        ShowFrame();   // presents the frame and clears the next one to black
+        if (last)
+            break;
+
+        local spent = GetTicks() - frameStart;
+        if (spent < FrameMilliseconds)
+            Sleep(FrameMilliseconds - spent);
+    }
+
+    // A game quit mid-play still keeps a new best score.
+    if (game.score > best) {
+        best = game.score;
+        SaveHighScore(best);
+    }
+    sounds.stopMusic();
+
+    // A summary for output.txt; the end-to-end test reads these lines.
+    local core = Sprites.playerCore;
+    print("frames: " + frames);
+    print("score: " + game.score);
+    print("high score: " + best);
+    print("player: " + game.player.x + " " + game.player.y);
+    print("player drawn: " + (game.player.drawn && !game.over ? "yes" : "no"));
+    print("player core: " + (game.player.x + core.x) + " " + (game.player.y + core.y) + " " + core.size);
+    print("sound: " + (options.sound == "off" ? "off" : "on"));
+    print("scripts: " + GetLoadedScripts().len());
     print("bye");
 }

@@ -1,0 +1,337 @@
+// The bundled demo game (demo/) played in the real engine: real window on the test's X
+// display, real key presses through xdotool, a captured frame checked pixel by pixel, the
+// high score file read and written, and (when the audio bindings are there) real sound
+// written by OpenAL's wave back-end.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine_runner.h"
+#include "graphics/canvas.h"
+#include "graphics/image_file.h"
+#include "io/file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::EngineGame;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+
+// Mesa's llvmpipe rasterizer threads can deadlock when the engine's exit handlers close the
+// X display with the GL context still alive (SDL_Quit runs before ShutdownVideo), leaving the
+// engine hung at exit in about one run of ten. Rendering on the calling thread avoids it;
+// the fault itself is the video module's shut-down order.
+const char* const kSingleThreadedMesa = "LP_NUM_THREADS=0";
+
+RunOptions Options(std::vector<std::string> env = {}) {
+    RunOptions options;
+    options.env = std::move(env);
+    options.env.push_back(kSingleThreadedMesa);
+    return options;
+}
+
+// The cockpit colour of the player's ship (tools/make_demo_assets.py, PLAYER_CORE).
+constexpr uint8_t kPlayerCore[4] = {64, 200, 255, 255};
+constexpr int kWindowWidth = 640, kWindowHeight = 480;
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The output line that starts with prefix, without the prefix ("" when there is none).
+std::string OutputValue(const std::string& output, const std::string& prefix) {
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.compare(0, prefix.size(), prefix) == 0) return line.substr(prefix.size());
+    return "";
+}
+
+std::vector<int> Numbers(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<int> numbers;
+    int n;
+    while (in >> n) numbers.push_back(n);
+    return numbers;
+}
+
+// Runs a shell command and returns its standard output.
+std::string Capture(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+bool Xdotool(const std::string& arguments) {
+    return std::system(("xdotool " + arguments + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+Canvas* LoadPng(const std::string& path) {
+    Ref<File> file = Ref<File>::adopt(new File);
+    if (!file->open(File::IN, path)) return nullptr;
+    return LoadImage(file.get());
+}
+
+class DemoGame : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            skipReason_ = "no display: run under xvfb-run";
+            return;
+        }
+        // A probe game tells which modules the engine registers.
+        EngineGame probe;
+        probe.writeFile("data/game.nut",
+                        "function main() { foreach (name in [\"OpenWindow\", \"Sound\", \"SoundEffect\"])"
+                        " print(name + \" \" + (name in getroottable())); }");
+        const std::string found = probe.run({}, Options()).output;
+        if (found.find("OpenWindow true") == std::string::npos)
+            skipReason_ = "the engine registers no graphics functions (OpenWindow missing)";
+        hasAudio_ = found.find("Sound true") != std::string::npos &&
+                    found.find("SoundEffect true") != std::string::npos;
+    }
+
+    void SetUp() override {
+        if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
+        // The demo as a newcomer would copy it: its engine.cfg, data/ and common/.
+        const fs::path demo = ORVANE_DEMO_DIR;
+        ASSERT_TRUE(fs::exists(demo / "data/gfx/sprites.png")) << "build the target demo_assets";
+        for (const char* part : {"engine.cfg", "data", "common"})
+            fs::copy(demo / part, fs::path(game.startDir()) / part, fs::copy_options::recursive);
+        // What earlier runs of the demo in place may have left behind.
+        for (const char* left : {"data/highscore.json", "data/output.txt", "data/shot.png"})
+            fs::remove(fs::path(game.startDir()) / left);
+    }
+
+    // Sound arguments for a run: none when the audio bindings are registered, else the
+    // demo's own switch that loads no sound.
+    std::vector<std::string> soundArgs() const {
+        if (hasAudio_) return {};
+        return {"-arg", "sound=off"};
+    }
+
+    // Checks what every clean run shows: exit code 0, the log ending with "Run game" and no
+    // error line, and the summary the demo prints last.
+    void ExpectCleanRun(const RunResult& run) {
+        EXPECT_TRUE(run.exitedCleanly()) << "exit code " << run.exitCode << ", signal " << run.signal
+                                         << (run.timedOut ? ", killed after the time limit" : "")
+                                         << "\nstderr: " << run.stderrText;
+        const std::vector<std::string> lines = run.logLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Info   : Run game") << run.log;
+        EXPECT_EQ(run.log.find("Error"), std::string::npos) << run.log;
+        EXPECT_EQ(OutputValue(run.output, "scripts: "), "6") << run.output;  // every lib required once
+        EXPECT_NE(run.output.find("\nbye"), std::string::npos) << run.output;
+    }
+
+    // The captured frame: window-sized, the player's cockpit block in its colour at the
+    // position the game reports, and more than a handful of colours elsewhere.
+    void ExpectCapturedFrame(const std::string& output) {
+        Ref<Canvas> shot = Ref<Canvas>::adopt(LoadPng(game.at("data/shot.png")));
+        ASSERT_TRUE(shot) << "no readable data/shot.png";
+        ASSERT_EQ(shot->getWidth(), kWindowWidth);
+        ASSERT_EQ(shot->getHeight(), kWindowHeight);
+        ASSERT_EQ(OutputValue(output, "player drawn: "), "yes") << output;
+        const std::vector<int> core = Numbers(OutputValue(output, "player core: "));
+        ASSERT_EQ(core.size(), 3u) << output;
+        for (int y = core[1]; y < core[1] + core[2]; ++y)
+            for (int x = core[0]; x < core[0] + core[2]; ++x) {
+                ASSERT_TRUE(x >= 0 && x < kWindowWidth && y >= 0 && y < kWindowHeight);
+                const uint8_t* p = shot->getRow(y) + size_t(x) * 4;
+                ASSERT_TRUE(std::equal(p, p + 4, kPlayerCore))
+                    << "pixel " << x << ", " << y << " is " << int(p[0]) << " " << int(p[1]) << " "
+                    << int(p[2]) << " " << int(p[3]);
+            }
+        std::set<uint32_t> colours;
+        for (int32_t i = 0; i < shot->getPixelCount(); ++i) colours.insert(shot->getPixelByIndex(i));
+        EXPECT_GT(colours.size(), 10u) << "the frame shows hardly anything";
+    }
+
+    EngineGame game;
+    static inline std::string skipReason_;
+    static inline bool hasAudio_ = false;
+};
+
+TEST_F(DemoGame, KeyboardMovesThePlayerAndEscapeQuits) {
+    if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+    game.writeFile("data/highscore.json", "{\"best\":1234}");
+    std::vector<std::string> args = {"-arg", "frames=3000", "-arg", "capture=shot.png"};
+    for (const std::string& a : soundArgs()) args.push_back(a);
+
+    // The engine runs in the background while xdotool plays: hold Right, fire, press Escape.
+    // Every action first gives the window the keyboard focus again, in case another window
+    // on the display took it.
+    std::future<RunResult> running =
+        std::async(std::launch::async, [&] { return game.run(args, Options()); });
+    std::string window =
+        Capture("timeout 60 xdotool search --sync --onlyvisible --name 'Star Defender' | head -n 1");
+    window.erase(window.find_last_not_of(" \n") + 1);
+    auto focused = [&](const std::string& action) {
+        return Xdotool("windowfocus --sync " + window + " " + action);
+    };
+    bool played = !window.empty() && focused("keydown Right");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    played = played && focused("keyup Right") && focused("key space");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    bool quit = false;
+    for (int attempt = 0; played && attempt < 5 && !quit; ++attempt)
+        quit = focused("key Escape") &&
+               running.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    if (!quit && !window.empty()) Xdotool("windowclose " + window);  // don't wait 3000 frames
+    const RunResult run = running.get();
+    ASSERT_FALSE(window.empty()) << "no window titled 'Star Defender' appeared\n" << run.log;
+    ASSERT_TRUE(played) << "xdotool failed";
+    ASSERT_TRUE(quit) << "Escape did not end the game";
+
+    ExpectCleanRun(run);
+    // The stored best score was read at start and, not beaten, left as it was.
+    EXPECT_EQ(run.output.rfind("high score: 1234\n", 0), 0u) << run.output;
+    EXPECT_EQ(ReadText(game.at("data/highscore.json")), "{\"best\":1234}");
+    // Escape ended the game long before the frame limit; Right moved the ship right.
+    const std::vector<int> frames = Numbers(OutputValue(run.output, "frames: "));
+    ASSERT_EQ(frames.size(), 1u) << run.output;
+    EXPECT_LT(frames[0], 3000);
+    const std::vector<int> player = Numbers(OutputValue(run.output, "player: "));
+    ASSERT_EQ(player.size(), 2u) << run.output;
+    EXPECT_GT(player[0], (kWindowWidth - 32) / 2) << "the ship did not move right";
+    ExpectCapturedFrame(run.output);
+}
+
+TEST_F(DemoGame, QuitRequestEndsTheGameCleanly) {
+    if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+    // SDL turns SIGTERM into the same quit request as the window's close button, which the
+    // game sees as APP_QUIT_EVENT. The engine's process id comes from its window.
+    std::vector<std::string> args = {"-arg", "frames=3000", "-arg", "capture=shot.png"};
+    for (const std::string& a : soundArgs()) args.push_back(a);
+    std::future<RunResult> running =
+        std::async(std::launch::async, [&] { return game.run(args, Options()); });
+    std::string pid = Capture(
+        "timeout 60 xdotool search --sync --onlyvisible --name 'Star Defender' getwindowpid %1");
+    const bool asked = !pid.empty() && std::system(("kill -TERM " + pid).c_str()) == 0;
+    const RunResult run = running.get();
+    ASSERT_TRUE(asked) << "no window titled 'Star Defender' with a process id\n" << run.log;
+    ExpectCleanRun(run);
+    const std::vector<int> frames = Numbers(OutputValue(run.output, "frames: "));
+    ASSERT_EQ(frames.size(), 1u) << run.output;
+    EXPECT_LT(frames[0], 3000) << "the quit request did not end the game";
+    ExpectCapturedFrame(run.output);
+}
+
+TEST_F(DemoGame, RunsAFixedNumberOfFramesWhateverTheStoredHighScore) {
+    struct Case {
+        const char* name;
+        const char* stored;     // data/highscore.json before the run, or null for none
+        const char* firstLine;  // the demo's first output line
+    };
+    const Case cases[] = {
+        {"no file", nullptr, "high score: 0"},
+        {"damaged file", "{\"best\":", "high score file unreadable, starting from 0: "},
+        {"not a table", "[1, 2]", "high score: 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(game.at("data/highscore.json"));
+        fs::remove(game.at("data/shot.png"));
+        if (c.stored) game.writeFile("data/highscore.json", c.stored);
+        std::vector<std::string> args = {"-arg", "frames=30", "-arg", "capture=shot.png"};
+        for (const std::string& a : soundArgs()) args.push_back(a);
+        const RunResult run = game.run(args, Options());
+        ExpectCleanRun(run);
+        EXPECT_EQ(run.output.rfind(c.firstLine, 0), 0u) << run.output;
+        EXPECT_EQ(OutputValue(run.output, "frames: "), "30");
+        ExpectCapturedFrame(run.output);
+        // Nothing was scored, so nothing was written.
+        EXPECT_EQ(fs::exists(game.at("data/highscore.json")), c.stored != nullptr);
+    }
+}
+
+TEST_F(DemoGame, AutoplayScoresAndTheNextRunReadsTheBestScore) {
+    // The attract mode shoots enemies by itself; 600 frames give it several.
+    std::vector<std::string> args = {"-arg", "frames=600", "-arg", "autoplay"};
+    for (const std::string& a : soundArgs()) args.push_back(a);
+    const RunResult first = game.run(args, Options());
+    ExpectCleanRun(first);
+    const std::vector<int> score = Numbers(OutputValue(first.output, "score: "));
+    ASSERT_EQ(score.size(), 1u) << first.output;
+    ASSERT_GT(score[0], 0) << "autoplay hit nothing in 600 frames";
+    EXPECT_EQ(OutputValue(first.output, "high score: "), "0");  // the first line: no file yet
+    const std::string stored = ReadText(game.at("data/highscore.json"));
+    // One JSON object whose slot "best" is the score (the slots may come in any order).
+    EXPECT_TRUE(std::regex_search(stored, std::regex("^\\{.*\"best\":" + std::to_string(score[0]) + "[,}]")))
+        << stored;
+
+    const RunResult second = game.run({"-arg", "frames=5", "-arg", "sound=off"}, Options());
+    ExpectCleanRun(second);
+    EXPECT_EQ(second.output.rfind("high score: " + std::to_string(score[0]) + "\n", 0), 0u)
+        << second.output;
+}
+
+TEST_F(DemoGame, RunsFromCompiledScriptsAlone) {
+    // Every script compiled with nutc and its source removed: the main script loads as
+    // game.nutc and RequireScript finds each lib/*.nutc.
+    std::vector<fs::path> sources;
+    for (const auto& entry : fs::recursive_directory_iterator(game.at("data")))
+        if (entry.path().extension() == ".nut") sources.push_back(entry.path());
+    ASSERT_EQ(sources.size(), 7u);
+    for (const fs::path& source : sources) {
+        const std::string virtualName =
+            "/data/" + fs::relative(source, game.at("data")).generic_string();
+        const std::string command = std::string(ORVANE_NUTC) + " --name " + virtualName + " " +
+                                    source.string();
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        fs::remove(source);
+        ASSERT_TRUE(fs::exists(fs::path(source).replace_extension(".nutc")));
+    }
+    std::vector<std::string> args = {"-arg", "frames=20", "-arg", "capture=shot.png"};
+    for (const std::string& a : soundArgs()) args.push_back(a);
+    const RunResult run = game.run(args, Options());
+    ExpectCleanRun(run);
+    EXPECT_EQ(OutputValue(run.output, "frames: "), "20");
+    ExpectCapturedFrame(run.output);
+}
+
+TEST_F(DemoGame, PlaysMusicThroughTheAudioDevice) {
+    if (!hasAudio_) GTEST_SKIP() << "the engine registers no Sound/SoundEffect classes yet";
+    // OpenAL's wave back-end writes what the game plays into a file instead of a sound card.
+    game.writeFile("alsoft.conf", "[wave]\nfile = " + game.at("played.wav") + "\n");
+    const RunResult run = game.run(
+        {"-arg", "frames=90"}, Options({"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + game.at("alsoft.conf")}));
+    ExpectCleanRun(run);
+    EXPECT_EQ(OutputValue(run.output, "sound: "), "on");
+
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(game.at("played.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << "no played.wav: " << sf_strerror(nullptr);
+    std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    float peak = 0.0f;
+    for (float s : samples) peak = std::max(peak, std::fabs(s));
+    // The music plays at half volume with a peak near 0.3; silence would be 0.
+    EXPECT_GT(peak, 0.02f) << "the device played only silence";
+}
+
+}  // namespace
