@@ -8,7 +8,8 @@
 namespace {
 
 // The formats read, each recognised by its signature and checked for its declared size
-// before the decoder allocates anything. TGA has no signature and is tried last. SDL_image
+// (against the canvas limit and against the data the stream still holds) before the
+// decoder allocates anything. TGA has no signature and is tried last. SDL_image
 // knows more formats (SVG, TIFF, WebP, ...), but their decoders size their images from
 // headers not checked here, so they are not offered.
 struct ImageFormat {
@@ -41,6 +42,13 @@ bool WithinLimit(int64_t width, int64_t height, uint64_t maxPixels) {
     return Canvas::sizeAllowed(width, height) && uint64_t(width) * uint64_t(height) <= maxPixels;
 }
 
+// False only when the stream knows its end and that lies fewer than bytes after start.
+bool StreamHolds(SDL_RWops* rw, Sint64 start, int64_t bytes) {
+    if (bytes <= 0) return true;
+    Sint64 end = SDL_RWseek(rw, 0, RW_SEEK_END);
+    return end < 0 || end - start >= bytes;
+}
+
 SurfacePtr Decode(SDL_RWops* rw, uint64_t maxPixels) {
     Sint64 start = SDL_RWtell(rw);
     if (start < 0) return nullptr;
@@ -49,6 +57,7 @@ SurfacePtr Decode(SDL_RWops* rw, uint64_t maxPixels) {
         ImageSize size;
         bool known = format.peekSize(rw, &size);
         if (!known || !WithinLimit(size.width, size.height, maxPixels)) return nullptr;
+        if (!StreamHolds(rw, start, size.minFileBytes)) return nullptr;
         if (SDL_RWseek(rw, start, RW_SEEK_SET) != start) return nullptr;
         return SurfacePtr(format.load(rw));
     }

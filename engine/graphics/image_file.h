@@ -4,8 +4,8 @@
 
 // Decodes the image at the stream's current position into a new canvas (count 1).
 // Null when the stream is missing or unreadable, the data is not an image of a known
-// format, is damaged, or declares more than maxPixels pixels (by default what a canvas
-// may hold). The stream is left wherever decoding stopped. Throws OutOfMemory only when
+// format, is damaged, declares more than maxPixels pixels (by default what a canvas
+// may hold), or declares more pixels than the rest of the stream could encode. The stream is left wherever decoding stopped. Throws OutOfMemory only when
 // the canvas cannot be allocated.
 Canvas* LoadImage(IStream* stream, uint64_t maxPixels = Canvas::kMaxPixels);
 

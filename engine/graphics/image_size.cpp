@@ -12,13 +12,38 @@ uint32_t Be16(const uint8_t* p) { return uint32_t(p[0]) << 8 | uint32_t(p[1]); }
 uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 uint32_t Be32(const uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
 
+// Pixel counts beyond this fail the canvas limit anyway; below it the bounds cannot overflow.
+constexpr uint64_t kMaxBoundedPixels = uint64_t(1) << 40;
+
+uint64_t PixelCount(const ImageSize* size) {
+    if (size->width <= 0 || size->height <= 0) return 0;
+    return uint64_t(size->width) * uint64_t(size->height);
+}
+
+// Bits per pixel of a PNG colour type (grey, RGB, palette, grey + alpha, RGBA) and bit
+// depth; 0 for an unknown type, which the decoder rejects itself.
+uint64_t PngBitsPerPixel(uint8_t colorType, uint8_t depth) {
+    const uint8_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    return colorType < 7 ? uint64_t(kChannels[colorType]) * depth : 0;
+}
+
 }  // namespace
 
 bool PeekPngSize(SDL_RWops* rw, ImageSize* size) {
-    uint8_t h[24];  // signature, IHDR length and type, width, height
+    uint8_t h[26];  // signature, IHDR length and type, width, height, bit depth, colour type
     if (!ReadBytes(rw, h, sizeof h)) return false;
     size->width = Be32(h + 16);
     size->height = Be32(h + 20);
+    // The pixels are deflated, and deflate packs at most 258 bytes into 2 bits (a length
+    // and a distance code of one bit each). So a file shorter than its signature and
+    // IHDR chunk plus 1/1032 of the raw pixel bytes cannot hold the image it declares;
+    // the decoder would only find that out after allocating the whole image.
+    constexpr uint64_t kMaxDeflateRatio = 1032, kSignatureAndHeader = 8 + 25;
+    const uint64_t pixels = PixelCount(size);
+    if (pixels <= kMaxBoundedPixels) {
+        const uint64_t rawBytes = pixels * PngBitsPerPixel(h[25], h[24]) / 8;
+        size->minFileBytes = int64_t(kSignatureAndHeader + rawBytes / kMaxDeflateRatio);
+    }
     return true;
 }
 
@@ -45,6 +70,10 @@ bool PeekJpegSize(SDL_RWops* rw, ImageSize* size) {
             if (!ReadBytes(rw, f, sizeof f)) return false;
             size->height = Be16(f + 1);
             size->width = Be16(f + 3);
+            // Huffman-coded data spends at least one bit on every 8 x 8 block of the
+            // full-size component (a DC code; sequential scans add an end-of-block code).
+            // Arithmetic coding (frame markers C9 and up) has no such floor.
+            if (marker < 0xC9) size->minFileBytes = int64_t(PixelCount(size) / 64 / 8);
             return true;
         }
         if (!Skip(rw, int64_t(Be16(len)) - 2)) return false;
@@ -55,13 +84,26 @@ bool PeekJpegSize(SDL_RWops* rw, ImageSize* size) {
 bool PeekBmpSize(SDL_RWops* rw, ImageSize* size) {
     uint8_t h[26];
     if (!ReadBytes(rw, h, sizeof h)) return false;
-    if (Le32(h + 14) == 12) {  // OS/2 core header: 16-bit sizes
+    uint32_t bitsPerPixel = 0, compression = 0;
+    if (Le32(h + 14) == 12) {  // OS/2 core header: 16-bit sizes, never compressed
         size->width = Le16(h + 18);
         size->height = Le16(h + 20);
+        bitsPerPixel = Le16(h + 24);
     } else {
         size->width = int32_t(Le32(h + 18));
         int64_t height = int32_t(Le32(h + 22));
         size->height = height < 0 ? -height : height;  // negative: rows top first
+        uint8_t more[8];  // planes, bits per pixel, compression
+        if (!ReadBytes(rw, more, sizeof more)) return true;  // no bound; the decoder decides
+        bitsPerPixel = Le16(more + 2);
+        compression = Le32(more + 4);
+    }
+    // Uncompressed rows (plain or with bit-field masks) are padded to 4 bytes, and the
+    // file must hold every one of them after the headers. Run-length rows have no bound.
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (uncompressed && bitsPerPixel <= 64 && PixelCount(size) <= kMaxBoundedPixels) {
+        const uint64_t rowBytes = (uint64_t(size->width) * bitsPerPixel + 31) / 32 * 4;
+        size->minFileBytes = int64_t(sizeof h + rowBytes * uint64_t(size->height));
     }
     return true;
 }
@@ -79,6 +121,9 @@ bool PeekGifSize(SDL_RWops* rw, ImageSize* size) {
             if (!ReadBytes(rw, d, sizeof d)) return false;
             size->width = Le16(d + 4);
             size->height = Le16(d + 6);
+            // An LZW code of at most 12 bits stands for at most 4093 pixels, so each byte
+            // of image data gives fewer than 2731 of them.
+            size->minFileBytes = int64_t(13 + PixelCount(size) / 2731);
             return true;
         }
         if (block != 0x21) return false;  // trailer or damage before any frame
@@ -95,6 +140,12 @@ bool PeekPcxSize(SDL_RWops* rw, ImageSize* size) {
     if (!ReadBytes(rw, h, sizeof h)) return false;
     size->width = int64_t(Le16(h + 8)) - int64_t(Le16(h + 4)) + 1;
     size->height = int64_t(Le16(h + 10)) - int64_t(Le16(h + 6)) + 1;
+    // Every row holds planes x bytes-per-line bytes after the 128-byte header, and one
+    // run-length pair (count byte, value byte) stands for at most 63 of them.
+    uint8_t more[56];  // up to the planes (byte 65) and bytes per line (66, 67)
+    if (size->height <= 0 || !ReadBytes(rw, more, sizeof more)) return true;
+    const uint64_t rowBytes = uint64_t(more[53]) * Le16(more + 54);
+    size->minFileBytes = int64_t(128 + rowBytes * uint64_t(size->height) * 2 / 63);
     return true;
 }
 
@@ -103,6 +154,9 @@ bool PeekQoiSize(SDL_RWops* rw, ImageSize* size) {
     if (!ReadBytes(rw, h, sizeof h)) return false;
     size->width = Be32(h + 4);
     size->height = Be32(h + 8);
+    // After the 14-byte header each chunk byte stands for at most 62 pixels (a run).
+    const uint64_t pixels = PixelCount(size);
+    if (pixels <= kMaxBoundedPixels) size->minFileBytes = int64_t(14 + pixels / 62);
     return true;
 }
 
@@ -116,5 +170,13 @@ bool PeekTgaSize(SDL_RWops* rw, ImageSize* size) {
     if (colorMapType > 1 || !typeKnown || !depthKnown) return false;
     size->width = Le16(h + 12);
     size->height = Le16(h + 14);
+    // After the header, the image id and the colour map come the pixels: raw, or in
+    // run-length packets of one count byte and one pixel for up to 128 pixels.
+    const uint64_t pixelBytes = depth / 8, entryBytes = h[7] / 8;
+    const uint64_t mapBytes = colorMapType == 1 ? Le16(h + 5) * entryBytes : 0;
+    const uint64_t pixels = PixelCount(size);
+    const uint64_t dataBytes =
+        imageType < 9 ? pixels * pixelBytes : pixels / 128 * (1 + pixelBytes);
+    size->minFileBytes = int64_t(sizeof h + h[0] + mapBytes + dataBytes);
     return true;
 }

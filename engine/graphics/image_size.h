@@ -8,8 +8,14 @@
 struct ImageSize {
     int64_t width = 0;
     int64_t height = 0;
+    // The fewest bytes, counted from the file's first one, that can hold an image of that
+    // size; 0 when the format sets no such bound.
+    int64_t minFileBytes = 0;
 };
 
+// Each also bounds the file size (minFileBytes) where the format allows: pixel data stored
+// raw or packed by a method that expands data only so far (all but run-length BMP and
+// arithmetic-coded JPEG).
 bool PeekPngSize(SDL_RWops* rw, ImageSize* size);
 bool PeekJpegSize(SDL_RWops* rw, ImageSize* size);
 bool PeekBmpSize(SDL_RWops* rw, ImageSize* size);

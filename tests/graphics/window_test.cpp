@@ -91,6 +91,37 @@ TEST_F(WindowTest, OpensWithTheEngineState) {
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    GLint blend[2] = {0, 0};
+    glGetIntegerv(GL_BLEND_SRC, &blend[0]);
+    glGetIntegerv(GL_BLEND_DST, &blend[1]);
+    EXPECT_EQ(GL_SRC_ALPHA, blend[0]);
+    EXPECT_EQ(GL_ONE_MINUS_SRC_ALPHA, blend[1]);
+    GLfloat clear[4] = {-1, -1, -1, -1};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(std::vector<GLfloat>({0, 0, 0, 1}), std::vector<GLfloat>(clear, clear + 4));
+    // Column-major: x0..w maps to -1..1, y0..h to 1..-1 (y down), z -1..1 to 1..-1; then
+    // the model-view moves every vertex 0.375 pixel right and down.
+    struct Matrix {
+        GLenum which;
+        std::vector<GLfloat> values;
+    };
+    const Matrix matrices[] = {
+        {GL_PROJECTION_MATRIX,
+         {2.0f / kWidth, 0, 0, 0, 0, -2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1}},
+        {GL_MODELVIEW_MATRIX, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.375f, 0.375f, 0, 1}},
+    };
+    for (const Matrix& m : matrices) {
+        GLfloat got[16];
+        glGetFloatv(m.which, got);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ(m.values[size_t(i)], got[i]) << m.which << " " << i;
+    }
+    SDL_Rect display;
+    ASSERT_EQ(0, SDL_GetDisplayBounds(0, &display));
+    int x = -1, y = -1;
+    SDL_GetWindowPosition(g_video.window, &x, &y);
+    EXPECT_EQ(display.x + (display.w - kWidth) / 2, x);  // centred
+    EXPECT_EQ(display.y + (display.h - kHeight) / 2, y);
     SetVideoWindowTitle("Other title");
     EXPECT_STREQ("Other title", GetVideoWindowTitle());
 }
@@ -301,11 +332,19 @@ TEST_F(WindowTest, TexturePaddingIsOpaqueBlack) {
             uint32_t expected = (x < 5 && y < 3) ? kColorWhite : kColorBlack;
             EXPECT_EQ(expected, BytesToColor(&texels[size_t(y * 8 + x) * 4])) << x << "," << y;
         }
-    GLint filter = 0, wrap = 0;
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
-    EXPECT_EQ(GL_NEAREST, filter);
-    EXPECT_EQ(GL_REPEAT, wrap);
+    struct Parameter {
+        GLenum name;
+        GLint value;
+    };
+    const Parameter parameters[] = {{GL_TEXTURE_MIN_FILTER, GL_NEAREST},
+                                    {GL_TEXTURE_MAG_FILTER, GL_NEAREST},
+                                    {GL_TEXTURE_WRAP_S, GL_REPEAT},
+                                    {GL_TEXTURE_WRAP_T, GL_REPEAT}};
+    for (const Parameter& p : parameters) {
+        GLint value = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, p.name, &value);
+        EXPECT_EQ(p.value, value) << p.name;
+    }
 }
 
 TEST_F(WindowTest, TextureSizeLimit) {
