@@ -19,9 +19,21 @@ std::unique_ptr<uint32_t[]> AllocatePixels(int32_t width, int32_t height) {
     return pixels;
 }
 
+// Fills n words; whole-image fills run at memcpy speed by doubling the filled prefix
+// (a plain word loop is not vectorised at the build's optimisation level).
+void FillWords(uint32_t* words, size_t n, uint32_t word) {
+    size_t filled = std::min<size_t>(n, 16);
+    std::fill_n(words, filled, word);
+    while (filled < n) {
+        size_t chunk = std::min(filled, n - filled);
+        std::memcpy(words + filled, words, chunk * sizeof(uint32_t));
+        filled += chunk;
+    }
+}
+
 std::unique_ptr<uint32_t[]> AllocateBlackPixels(int32_t width, int32_t height) {
     std::unique_ptr<uint32_t[]> pixels = AllocatePixels(width, height);
-    std::fill_n(pixels.get(), size_t(width) * size_t(height), kBlackWord);
+    FillWords(pixels.get(), size_t(width) * size_t(height), kBlackWord);
     return pixels;
 }
 
@@ -38,7 +50,7 @@ Canvas* NewCanvas(int32_t width, int32_t height, const void* bytes) {
 }
 
 void Canvas::fill(uint32_t color) {
-    std::fill_n(pixels_.get(), size_t(width_) * size_t(height_), ColorToPixelWord(color));
+    FillWords(pixels_.get(), size_t(width_) * size_t(height_), ColorToPixelWord(color));
 }
 
 void Canvas::resize(int32_t width, int32_t height) {
