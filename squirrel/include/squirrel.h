@@ -252,6 +252,9 @@ SQUIRREL_API SQInteger sq_gettop(HSQUIRRELVM v);
 SQUIRREL_API void sq_settop(HSQUIRRELVM v, SQInteger newtop);
 SQUIRREL_API SQRESULT sq_reservestack(HSQUIRRELVM v, SQInteger nsize);
 SQUIRREL_API SQInteger sq_cmp(HSQUIRRELVM v);
+// True if the last sq_cmp failed (a '_cmp' raised or returned a non-integer, or the values
+// cannot be ordered); sq_cmp then returned 0 and the error is in sq_getlasterror.
+SQUIRREL_API SQBool sq_cmpfailed(HSQUIRRELVM v);
 SQUIRREL_API void sq_move(HSQUIRRELVM dest, HSQUIRRELVM src, SQInteger idx);
 
 /* object creation handling */
@@ -400,6 +403,14 @@ SQUIRREL_API void sq_free(void* p, SQUnsignedInteger size);
 
 /* debug */
 SQUIRREL_API SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos* si);
+// Debug hooks get 'c' when a script function starts, 'r' when it returns and, for code compiled
+// while sq_enabledebuginfo is on (off by default), 'l' for each line reached and at the head
+// of every loop iteration, with the source name, line and function name. Native functions
+// report no events; the hook's own code reports none either. A hook replaces the other kind.
+// Instruction budget (fuzzers, untrusted scripts): enable debug info before compiling, set a
+// native hook that counts 'l' events and calls sq_throwerror when the count runs out; the
+// error is raised in the script at that point (a script that catches it is stopped again at
+// its next line or call). sq_throwerror/sq_throwobject are the hook's only way to raise.
 SQUIRREL_API void sq_setdebughook(HSQUIRRELVM v);
 SQUIRREL_API void sq_setnativedebughook(HSQUIRRELVM v, SQDEBUGHOOK hook);
 

@@ -91,16 +91,12 @@ void sq_seterrorhandler(HSQUIRRELVM v) {
 
 void sq_setdebughook(HSQUIRRELVM v) {
   SQObjectPtr& o = v->Top();
-  if (o._type == OT_CLOSURE || o._type == OT_NATIVECLOSURE || o._type == OT_NULL) {
-    v->_debughook = o;
-    v->_nativedebughook = nullptr;
-  }
+  if (o._type == OT_CLOSURE || o._type == OT_NATIVECLOSURE || o._type == OT_NULL) v->SetDebugHook(o, nullptr);
   v->Pop();
 }
 
 void sq_setnativedebughook(HSQUIRRELVM v, SQDEBUGHOOK hook) {
-  v->_nativedebughook = hook;
-  v->_debughook.Null();
+  v->SetDebugHook(SQObjectPtr(), hook);
 }
 
 void sq_close(HSQUIRRELVM v) {
@@ -260,9 +256,10 @@ SQRESULT sq_reservestack(HSQUIRRELVM v, SQInteger nsize) {
 SQInteger sq_cmp(HSQUIRRELVM v) {
   SQInteger res = 0;
   SQObjectPtr a = StackAt(v, -2), b = StackAt(v, -1);
-  v->ObjCmp(a, b, res);
-  return res;
+  v->_cmpfailed = !v->ObjCmp(a, b, res);
+  return v->_cmpfailed ? 0 : res;
 }
+SQBool sq_cmpfailed(HSQUIRRELVM v) { return v->_cmpfailed ? SQTrue : SQFalse; }
 void sq_move(HSQUIRRELVM dest, HSQUIRRELVM src, SQInteger idx) {
   SQObjectPtr o = ValidIdx(src, idx) ? StackAt(src, idx) : SQObjectPtr();
   dest->Push(o);
@@ -1159,12 +1156,14 @@ SQRESULT sq_getcallee(HSQUIRRELVM v) {
 
 SQRESULT sq_throwerror(HSQUIRRELVM v, const SQChar* err) {
   v->_lasterror = SQObjectPtr(_ss(v)->Str(err ? err : ""));
+  if (v->_inhook) v->_hookthrew = true;
   return SQ_ERROR;
 }
 
 SQRESULT sq_throwobject(HSQUIRRELVM v) {
   v->_lasterror = v->Top();
   v->Pop();
+  if (v->_inhook) v->_hookthrew = true;
   return SQ_ERROR;
 }
 

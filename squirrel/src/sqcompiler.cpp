@@ -25,6 +25,7 @@ struct Exp {
   bool frombase = false;  // EFIELDK on 'base': calls pass the current 'this'
   bool paren = false;     // in parentheses: not assignable
   bool cmp = false;       // the value was just computed by a '<' or '<=' (fusable with a jump)
+  bool single = false;    // ETEMP written by the last instruction alone (its target can move)
 };
 
 // parser recursion limit: deeper sources are a compile error, not a stack overflow
@@ -169,7 +170,13 @@ class Compiler {
     _fs->_instructions[(size_t)jpos]._arg1 = (int32_t)(target - jpos - 1);
   }
   void PatchJumpHere(SQInteger jpos) { PatchJumpTo(jpos, Pos()); }
-  void EmitJumpBack(SQInteger target) { Emit(SQInstruction(OP_JMP, 0, (int32_t)(target - Pos() - 1))); }
+  // the offset is taken after emitting: a line marker may go in before the jump
+  void EmitJumpBack(SQInteger target) { PatchJumpTo(EmitJump(OP_JMP), target); }
+  // a loop starts here: with debug information, every iteration passes a line marker
+  SQInteger LoopStart() {
+    _fs->MarkLine(Line());
+    return Pos() - (_fs->_shared->_debuginfo ? 1 : 0);
+  }
 
   SQInteger Lit(const SQObject& o) { return _fs->GetLiteral(o); }
 
@@ -418,7 +425,7 @@ class Compiler {
 
   void WhileStatement() {
     Lex();
-    SQInteger start = Pos();
+    SQInteger start = LoopStart();
     SQInteger jz = CondJump();
     SQInteger nl = (SQInteger)_fs->_vlocals.size();
     BeginLoop(nl, nl, false);
@@ -430,7 +437,7 @@ class Compiler {
 
   void DoWhileStatement() {
     Lex();
-    SQInteger start = Pos();
+    SQInteger start = LoopStart();
     SQInteger nl = (SQInteger)_fs->_vlocals.size();
     BeginLoop(nl, nl, false);
     BodyStatement();
@@ -442,7 +449,7 @@ class Compiler {
     Expect(')');
     SQInteger r = ToAnyReg(e);
     FreeExp(e);
-    Emit(SQInstruction(OP_JNZ, r, (int32_t)(start - Pos() - 1)));
+    PatchJumpTo(EmitJump(OP_JNZ, r), start);
     EndLoop(cont, Pos());
   }
 
@@ -458,7 +465,7 @@ class Compiler {
     }
     _fs->_freereg = (SQInteger)_fs->_vlocals.size();
     Expect(';');
-    SQInteger start = Pos();
+    SQInteger start = LoopStart();
     SQInteger jz = -1;
     if (_token != ';') {
       Exp e;
@@ -496,8 +503,9 @@ class Compiler {
     BeginLoop(nlouter, nlbody, false);
     BodyStatement();
     SQInteger cont = Pos();
+    // a line carries on until the next entry, so markers go only where the source had them
+    SQInteger line = Line();
     for (size_t i = 0; i < inc.size(); i++) {
-      SQInteger line = Line();
       for (auto& li : incl)
         if (li._op == incstart + (SQInteger)i) line = li._line;
       _fs->Emit(inc[i], line);
@@ -532,7 +540,7 @@ class Compiler {
     _fs->PushLocal(valname);
     _fs->PushLocal(Str("@ITERATOR@"));
     Emit(SQInstruction(OP_LOADNULLS, kreg, 3));
-    SQInteger start = Pos();
+    SQInteger start = LoopStart();
     SQInteger fe = Emit(SQInstruction(OP_FOREACH, creg, 0, kreg));
     SQInteger nlbody = (SQInteger)_fs->_vlocals.size();
     BeginLoop(nlouter, nlbody, false);
@@ -912,6 +920,12 @@ class Compiler {
             e.call = false;
             break;
           }
+          if (target.k == ELOCAL && RetargetLast(v, target.r)) {
+            FreeExp(v);
+            e = target;
+            e.call = false;
+            break;
+          }
           SQInteger vr = ToAnyReg(v);
           Store(target, vr);
           ResultIn(e, target, v, vr);
@@ -919,6 +933,14 @@ class Compiler {
           SQOpcode aop = op == TK_PLUSEQ ? OP_ADD : op == TK_MINUSEQ ? OP_SUB : op == TK_MULEQ ? OP_MUL
                        : op == TK_DIVEQ ? OP_DIV : OP_MOD;
           SQInteger vr = ToAnyReg(v);
+          if (target.k == ELOCAL) {
+            // the local is read after the right side, as below, and updated in place
+            Emit(SQInstruction(aop, target.r, (int32_t)target.r, vr));
+            FreeExp(v);
+            e = target;
+            e.call = false;
+            break;
+          }
           Exp cur = target;
           cur.frombase = false;
           // read the current value into a new register (target registers stay allocated)
@@ -991,6 +1013,24 @@ class Compiler {
     MakeTemp(e, low);
   }
 
+  // An operator result computed by the last instruction alone can be written straight into
+  // register r instead of being moved there.
+  bool RetargetLast(const Exp& v, SQInteger r) {
+    if (v.k != ETEMP || !v.single || _fs->_instructions.empty()) return false;
+    SQInstruction& last = _fs->_instructions.back();
+    if (last._arg0 != v.r) return false;
+    switch (last.op) {
+      case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD: case OP_ADDI:
+      case OP_BAND: case OP_BOR: case OP_BXOR: case OP_SHL: case OP_SHR: case OP_USHR:
+      case OP_EQ: case OP_NE: case OP_LT: case OP_LE: case OP_GT: case OP_GE: case OP_CMP3:
+      case OP_NEG: case OP_NOT: case OP_BNOT:
+        last._arg0 = (uint8_t)r;
+        return true;
+      default:
+        return false;
+    }
+  }
+
   void ResultIn(Exp& e, Exp& target, Exp& v, SQInteger vr) {
     (void)v;
     SQInteger tr = (target.k == EFIELD || target.k == EFIELDK) ? target.r : vr;
@@ -1040,14 +1080,14 @@ class Compiler {
       BinaryExp(r, b.prec + 1);
       if (b.op == OP_ADD || b.op == OP_SUB) {
         if (r.k == ECONST && r.cval._type == OT_INTEGER && !(b.op == OP_SUB && r.cval._unVal.nInteger == (SQInteger)0x80000000)) {
+          // 'x - c' becomes 'x + (-c)'; a3 = 1 keeps '-' for operands that are not numbers
           SQInteger imm = b.op == OP_ADD ? r.cval._unVal.nInteger : -r.cval._unVal.nInteger;
-          if (b.op == OP_ADD) {
-            FreeExp(e);
-            SQInteger t = _fs->AllocReg();
-            Emit(SQInstruction(OP_ADDI, t, imm, r1));
-            MakeTemp(e, t);
-            continue;
-          }
+          FreeExp(e);
+          SQInteger t = _fs->AllocReg();
+          Emit(SQInstruction(OP_ADDI, t, imm, r1, b.op == OP_SUB ? 1 : 0));
+          MakeTemp(e, t);
+          e.single = true;
+          continue;
         }
       }
       SQInteger r2 = ToAnyReg(r);
@@ -1059,6 +1099,7 @@ class Compiler {
       else Emit(SQInstruction(b.op, t, (int32_t)r1, r2));
       MakeTemp(e, t);
       e.cmp = b.op == OP_LT || b.op == OP_LE;
+      e.single = true;
     }
     _depth--;
   }
@@ -1143,6 +1184,7 @@ class Compiler {
     SQInteger t = _fs->AllocReg();
     Emit(SQInstruction(op, t, (int32_t)r));
     MakeTemp(e, t);
+    e.single = op == OP_NEG || op == OP_NOT || op == OP_BNOT;
   }
 
   void ResolveName(const SQObjectPtr& name, Exp& e) {

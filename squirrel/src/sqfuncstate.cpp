@@ -8,9 +8,20 @@ SQInteger SQFuncState::Emit(const SQInstruction& i, SQInteger line) {
   if (line != _lastline) {
     _lineinfos.push_back({line, (SQInteger)_instructions.size()});
     _lastline = line;
+    // jumps are patched by instruction index, so the marker never breaks one
+    if (_shared->_debuginfo && i.op != OP_LINE) _instructions.push_back(SQInstruction(OP_LINE, 0, (int32_t)line));
   }
   _instructions.push_back(i);
   return (SQInteger)_instructions.size() - 1;
+}
+
+void SQFuncState::MarkLine(SQInteger line) {
+  if (!_shared->_debuginfo) return;
+  if (line != _lastline) {
+    _lineinfos.push_back({line, (SQInteger)_instructions.size()});
+    _lastline = line;
+  }
+  _instructions.push_back(SQInstruction(OP_LINE, 0, (int32_t)line));
 }
 
 SQInteger SQFuncState::AllocReg() {

@@ -50,6 +50,9 @@ struct SQFuncState {
   SQFuncState(SQSharedState* ss, SQFuncState* parent, bool* err);
   SQInteger GetCurrentPos() const { return (SQInteger)_instructions.size() - 1; }
   SQInteger Emit(const SQInstruction& i, SQInteger line);
+  // With debug information on, a LINE instruction even on an unchanged line: loop heads get
+  // one so that a hook sees every iteration.
+  void MarkLine(SQInteger line);
   SQInteger AllocReg();
   void FreeReg(SQInteger r);
   SQInteger PushLocal(const SQObjectPtr& name);  // declares a local at the next register

@@ -4,6 +4,7 @@
 // a remainder are referenced from outside (the host, the C stack, the VM) and everything
 // reachable from them survives. The rest is unreachable: its references are dropped, which
 // frees it through the ordinary reference counting (running release hooks).
+#include <algorithm>
 #include <vector>
 #include "sqstate.h"
 #include "sqvm.h"
@@ -43,7 +44,13 @@ SQObjectType TypeOf(SQCollectable* c) {
 }
 }  // namespace
 
-SQInteger SQSharedState::CollectGarbage() { return Collect(nullptr); }
+SQInteger SQSharedState::CollectGarbage() {
+  SQInteger n = Collect(nullptr);
+  _gcthreshold = std::max(kMinGCThreshold, _gclive * 2);
+  return n;
+}
+
+void SQSharedState::AutoCollect() { CollectGarbage(); }
 
 SQInteger SQSharedState::Collect(std::vector<SQObjectPtr>* resurrected) {
   std::vector<SQCollectable*> all;

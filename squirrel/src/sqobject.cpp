@@ -52,6 +52,7 @@ void sq_releaseref(SQRefCounted* p) {
 
 void SQCollectable::Link(SQSharedState* ss) {
   _sharedstate = ss;
+  ss->_gclive++;
   _gcprev = nullptr;
   _gcnext = ss->_gcchain;
   if (ss->_gcchain) ss->_gcchain->_gcprev = this;
@@ -63,6 +64,7 @@ void SQCollectable::Unlink() {
   if (_gcprev) _gcprev->_gcnext = _gcnext;
   else if (_sharedstate->_gcchain == this) _sharedstate->_gcchain = _gcnext;
   if (_gcnext) _gcnext->_gcprev = _gcprev;
+  _sharedstate->_gclive--;
   _gcnext = _gcprev = nullptr;
   _sharedstate = nullptr;
 }

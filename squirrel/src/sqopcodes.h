@@ -24,7 +24,7 @@
   X(NEWMEMBER)   /* class a1: member a2 = a3, attributes in a2-1 if a0&1, static if a0&2 */ \
   X(DELETE)      /* a0 = delete a1[a2] */                                         \
   X(ADD) X(SUB) X(MUL) X(DIV) X(MOD) /* a0 = a1 op a2 */                          \
-  X(ADDI)        /* a0 = a2 + integer a1 (also ++ and --) */                      \
+  X(ADDI)        /* a0 = a2 + integer a1 (also ++, --, a3 = 1: 'a2 - (-a1)') */                      \
   X(BAND) X(BOR) X(BXOR) X(SHL) X(SHR) X(USHR)                                    \
   X(EQ) X(NE) X(LT) X(LE) X(GT) X(GE) X(CMP3)                                     \
   X(EXISTS)      /* a0 = a1 in a2 */                                              \

@@ -10,6 +10,13 @@
 struct SQSharedState {
   SQStringTable _strings;
   SQCollectable* _gcchain = nullptr;
+  // Automatic cycle collection: runs at a safe point of the loop once the number of live
+  // collectable objects reaches the threshold (twice the survivors of the last run).
+  static constexpr SQUnsignedInteger kMinGCThreshold = 16384;
+  SQUnsignedInteger _gclive = 0;
+  SQUnsignedInteger _gcthreshold = kMinGCThreshold;
+  bool GCDue() const { return _gclive >= _gcthreshold; }
+  void AutoCollect();
   SQObjectPtr _registry;
   SQObjectPtr _consts;
   SQObjectPtr _metamethodnames[MT_LAST];
@@ -32,7 +39,7 @@ struct SQSharedState {
   SQCOMPILERERROR _compilererrorhandler = nullptr;
   SQUserPointer _foreignptr = nullptr;
   SQRELEASEHOOK _releasehook = nullptr;
-  bool _debuginfo = true;
+  bool _debuginfo = false;  // emit LINE instructions (line events of debug hooks)
   bool _notifyallexceptions = false;
   // A C++ exception thrown by a native function: the script unwinds without running its
   // catch blocks, and the outermost sq_call rethrows it to the embedding program.

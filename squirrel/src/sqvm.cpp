@@ -409,6 +409,35 @@ bool SQVM::PushGeneratorFrame(SQGenerator* g, SQInteger base, SQInteger target) 
   return true;
 }
 
+bool SQVM::CallDebugHook(SQInteger type, SQInteger line) {
+  if (_inhook || !ci || ci->_closure._type != OT_CLOSURE) return true;
+  SQFunctionProto* f = _closure(ci->_closure)->proto();
+  const SQChar* src = f->_sourcename._type == OT_STRING ? _string(f->_sourcename)->_val : nullptr;
+  const SQChar* fname = f->_name._type == OT_STRING ? _string(f->_name)->_val : nullptr;
+  _inhook = true;
+  bool ok = true;
+  if (_nativedebughook) {
+    _hookthrew = false;
+    _nativedebughook(this, type, src, line, fname);
+    ok = !_hookthrew;
+    _hookthrew = false;
+  } else {
+    // hook(event, source, line, function name) with the root table as 'this'
+    SQObjectPtr hook = _debughook, res;
+    SQInteger top = _top;
+    EnsureStack(5);
+    Push(_roottable);
+    Push(SQObjectPtr(type));
+    Push(src ? SQObjectPtr(_ss(this)->Str(src)) : SQObjectPtr());
+    Push(SQObjectPtr(line));
+    Push(fname ? SQObjectPtr(_ss(this)->Str(fname)) : SQObjectPtr());
+    ok = Call(hook, 5, top, res, false);
+    while (_top > top) Pop();
+  }
+  _inhook = false;
+  return ok;
+}
+
 bool SQVM::Execute(const SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
                    bool raiseerror, SQExecType et) {
   if (_nnativecalls + 1 > SQ_MAX_NATIVE_NESTING) return Raise_Error("Native stack overflow");
@@ -441,6 +470,7 @@ bool SQVM::Execute(const SQObjectPtr& closure, SQInteger nargs, SQInteger stackb
         return true;
       }
       ci->_root = true;
+      _pendingcallhook = _hooked;
       break;
     }
     case ET_RESUME_GENERATOR:

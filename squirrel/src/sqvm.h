@@ -49,6 +49,10 @@ struct SQVM : public SQCollectable {
   SQObjectPtr _errorhandler;
   SQObjectPtr _debughook;
   SQDEBUGHOOK _nativedebughook = nullptr;
+  bool _hooked = false;       // a debug hook is set: the loop reports calls, returns, lines
+  bool _inhook = false;       // the hook is running: no events for its own code
+  bool _hookthrew = false;    // the native hook called sq_throwerror/sq_throwobject
+  bool _pendingcallhook = false;  // Execute entered a frame: report 'c' when the loop starts
   SQUserPointer _foreignptr = nullptr;
   SQRELEASEHOOK _releasehook = nullptr;
   SQInteger _nnativecalls = 0;  // nested Execute invocations
@@ -56,7 +60,8 @@ struct SQVM : public SQCollectable {
   SQInteger _suspended = 0;
   SQInteger _suspended_target = -1;
   bool _error_notified = false;
-  bool _metaerror = false;  // the last failed Get failed inside a metamethod
+  bool _metaerror = false;
+  bool _cmpfailed = false;  // the last sq_cmp raised an error  // the last failed Get failed inside a metamethod
 
   SQVM(SQSharedState* ss);
   ~SQVM() override;
@@ -104,6 +109,13 @@ struct SQVM : public SQCollectable {
   bool CallMeta3(const SQObjectPtr& mm, const SQObjectPtr& self, const SQObject& a, const SQObject& b,
                  SQObjectPtr& outres);
   void CallErrorHandler(const SQObjectPtr& e);
+  // Reports event 'c', 'r' or 'l' of the running closure frame; false if the hook raised.
+  bool CallDebugHook(SQInteger type, SQInteger line);
+  void SetDebugHook(const SQObjectPtr& hook, SQDEBUGHOOK native) {
+    _debughook = hook;
+    _nativedebughook = native;
+    _hooked = native != nullptr || !_debughook.IsNull();
+  }
   bool EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall);
   void LeaveFrame();
   bool Resume(SQGenerator* g, SQObjectPtr& dest);

@@ -136,6 +136,12 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
 }
 
 
+// Float order as ObjCmp defines it: equal bits are equal, otherwise '<' decides.
+static inline int FloatOrder(SQFloat x, SQFloat y) {
+  if (memcmp(&x, &y, sizeof(SQFloat)) == 0) return 0;
+  return x < y ? -1 : 1;
+}
+
 // Values read from containers: weak references read as their referent.
 #define SETREAL(dst, src) ((dst) = RealVal(src))
 
@@ -151,6 +157,11 @@ bool SQVM::Run(SQObjectPtr& outres, bool raiseerror) {
   }
 }
 
+// Keep one indirect jump per instruction (GCC would otherwise merge them into a few shared
+// ones, which the branch predictor cannot tell apart).
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-gcse", "no-crossjumping")))
+#endif
 bool SQVM::RunLoop(SQObjectPtr& outres, bool raiseerror) {
   const SQInstruction* ip;
   SQObjectPtr* base;
@@ -158,6 +169,10 @@ bool SQVM::RunLoop(SQObjectPtr& outres, bool raiseerror) {
   const SQObjectPtr* outers;
   const SQInstruction* i;
   LOAD();
+  if (_pendingcallhook) {
+    _pendingcallhook = false;
+    goto call_hook;
+  }
 #ifdef SQ_COMPUTED_GOTO
   // one entry per opcode, then the invalid-instruction case for every other byte value
 #define SQ_LABEL(name) &&L_##name,
@@ -465,30 +480,38 @@ dispatch:
     if (a._type == OT_INTEGER) { R(ARG0).SetInt((SQInteger)((uint32_t)_integer(a) + (uint32_t)ARG1)); NEXT; }
     if (a._type == OT_FLOAT) { R(ARG0).SetFloat(_float(a) + (SQFloat)ARG1); NEXT; }
     SAVE();
-    SQObjectPtr o1 = a, o2((SQInteger)ARG1), res;
-    if (!ARITH_OP('+', res, o1, o2)) THROW();
+    // other operands see the operator as written
+    bool sub = ARG3 != 0;
+    SQObjectPtr o1 = a, o2((SQInteger)(sub ? (SQInteger)(0u - (uint32_t)ARG1) : ARG1)), res;
+    if (!ARITH_OP(sub ? '-' : '+', res, o1, o2)) THROW();
     REFRESH();
     R(ARG0) = std::move(res);
     NEXT_SAFE;
   }
-  CASE(BAND) CASE(BOR) CASE(BXOR) CASE(SHL) CASE(SHR) CASE(USHR) {
-    SQObjectPtr& a = R(ARG1);
-    SQObjectPtr& b = R(ARG2);
-    if (a._type == OT_INTEGER && b._type == OT_INTEGER) {
-      int32_t x = _integer(a), y = _integer(b);
-      switch (i->op) {
-        case OP_BAND: R(ARG0).SetInt(x & y); break;
-        case OP_BOR: R(ARG0).SetInt(x | y); break;
-        case OP_BXOR: R(ARG0).SetInt(x ^ y); break;
-        case OP_SHL: R(ARG0).SetInt((SQInteger)((uint32_t)x << (y & 31))); break;
-        case OP_SHR: R(ARG0).SetInt(x >> (y & 31)); break;
-        default: R(ARG0).SetInt((SQInteger)((uint32_t)x >> (y & 31))); break;
-      }
-      NEXT;
-    }
+  // one case per operator: no second dispatch on the opcode in the fast path
+#define BITWISE_CASE(OPC, EXPR)                                  \
+  CASE(OPC) {                                                    \
+    SQObjectPtr& a = R(ARG1);                                    \
+    SQObjectPtr& b = R(ARG2);                                    \
+    if (a._type == OT_INTEGER && b._type == OT_INTEGER) {        \
+      int32_t x = _integer(a), y = _integer(b);                  \
+      R(ARG0).SetInt((SQInteger)(EXPR));                         \
+      NEXT;                                                      \
+    }                                                            \
+    goto bitwise_slow;                                           \
+  }
+  BITWISE_CASE(BAND, x & y)
+  BITWISE_CASE(BOR, x | y)
+  BITWISE_CASE(BXOR, x ^ y)
+  BITWISE_CASE(SHL, (uint32_t)x << (y & 31))
+  BITWISE_CASE(SHR, x >> (y & 31))
+  BITWISE_CASE(USHR, (uint32_t)x >> (y & 31))
+#undef BITWISE_CASE
+  bitwise_slow: {
     SAVE();
     SQObjectPtr res;
-    if (!BW_OP(i->op, res, a, b)) THROW();
+    if (!BW_OP(i->op, res, R(ARG1), R(ARG2))) THROW();
+    REFRESH();
     R(ARG0) = std::move(res);
     NEXT_SAFE;
   }
@@ -504,17 +527,28 @@ dispatch:
     R(ARG0).SetBool(!(a._type == b._type && a._type != OT_FLOAT ? a._unVal.raw == b._unVal.raw : IsEqual(a, b)));
     NEXT;
   }
-  CASE(LT) CASE(LE) CASE(GT) CASE(GE) {
-    SQObjectPtr& a = R(ARG1);
-    SQObjectPtr& b = R(ARG2);
-    if (a._type == OT_INTEGER && b._type == OT_INTEGER) {
-      int32_t x = _integer(a), y = _integer(b);
-      bool r = i->op == OP_LT ? x < y : i->op == OP_LE ? x <= y : i->op == OP_GT ? x > y : x >= y;
-      R(ARG0).SetBool(r);
-      NEXT;
-    }
+#define COMPARE_CASE(OPC, CMP)                                                     \
+  CASE(OPC) {                                                                      \
+    SQObjectPtr& a = R(ARG1);                                                      \
+    SQObjectPtr& b = R(ARG2);                                                      \
+    if (a._type == OT_INTEGER && b._type == OT_INTEGER) {                          \
+      R(ARG0).SetBool(_integer(a) CMP _integer(b));                                \
+      NEXT;                                                                        \
+    }                                                                              \
+    if (a._type == OT_FLOAT && b._type == OT_FLOAT) {                              \
+      R(ARG0).SetBool(FloatOrder(_float(a), _float(b)) CMP 0);                     \
+      NEXT;                                                                        \
+    }                                                                              \
+    goto compare_slow;                                                             \
+  }
+  COMPARE_CASE(LT, <)
+  COMPARE_CASE(LE, <=)
+  COMPARE_CASE(GT, >)
+  COMPARE_CASE(GE, >=)
+#undef COMPARE_CASE
+  compare_slow: {
     SAVE();
-    SQObjectPtr o1 = a, o2 = b;
+    SQObjectPtr o1 = R(ARG1), o2 = R(ARG2);
     bool r;
     if (!CMP_OP(i->op, o1, o2, r)) THROW();
     REFRESH();
@@ -617,6 +651,7 @@ dispatch:
       if (!StartCall(_closure(clo), ci->_target, nargs, _stackbase, true)) THROW();
       ci->_root = root;
       LOAD();
+      if (_hooked) goto call_hook;
       NEXT_SAFE;
     }
     goto do_call;  // other callees are called normally; a RETURN follows
@@ -651,10 +686,12 @@ dispatch:
         _stackbase = newbase;
         _top = newtop;
         base = _stack + newbase;
+        if (_hooked) goto call_hook;
         NEXT;
       }
       if (!StartCall(c, tgt == SQ_NOTARGET ? -1 : tgt, ARG2, newbase, false)) THROW();
       LOAD();
+      if (_hooked && ci->_closure._type == OT_CLOSURE && ci->_ip == f->_instructions.data()) goto call_hook;
       NEXT;
     }
     if (fn._type == OT_NATIVECLOSURE) {
@@ -679,6 +716,7 @@ dispatch:
     if (!Call(f, ARG2, _stackbase + ARG1 + 1, res, false)) THROW();
     REFRESH();
     if (tgt != SQ_NOTARGET) R(tgt) = std::move(res);
+    if (_ss(this)->GCDue()) goto collect;  // instances are made here
     NEXT_SAFE;
   }
   CASE(PREPCALL) CASE(PREPCALLK) {
@@ -716,6 +754,11 @@ dispatch:
     NEXT_SAFE;
   }
   CASE(RETURN) {
+    if (_hooked && !_inhook) {
+      SAVE();
+      if (!CallDebugHook('r', _closure(ci->_closure)->proto()->GetLine(i))) THROW();
+      REFRESH();
+    }
     if (ci->_generator) ci->_generator->Kill();
     if (ci->_ntraps > 0) _etraps.resize(_etraps.size() - (size_t)ci->_ntraps);
     if (_openouters) CloseOuters(_stackbase);
@@ -739,7 +782,11 @@ dispatch:
       _callsstack.pop_back();
       ci = &_callsstack.back();
       _stackbase = ci->_stackbase;
-      for (SQInteger k = from; k < oldtop; k++) _stack[k].Null();
+      for (SQInteger k = from; k < oldtop; k++) {
+        SQObjectPtr& slot = _stack[k];
+        if (ISREFCOUNTED(slot._type)) slot.Null();  // may run a release hook: reread _stack
+        else { slot._type = OT_NULL; slot._unVal.raw = 0; }
+      }
       _top = prevtop;
       __Release(cl._type, cl._unVal);
     }
@@ -768,11 +815,16 @@ dispatch:
     if (target >= 0) R(target) = std::move(res);
     NEXT_SAFE;
   }
-  CASE(NEWTABLE) { R(ARG0) = SQObjectPtr(SQTable::Create(_ss(this), ARG1)); NEXT; }
+  CASE(NEWTABLE) {
+    R(ARG0) = SQObjectPtr(SQTable::Create(_ss(this), ARG1));
+    if (_ss(this)->GCDue()) goto collect;
+    NEXT;
+  }
   CASE(NEWARRAY) {
     SQArray* a = SQArray::Create(_ss(this), 0);
     a->_values.reserve((size_t)ARG1);
     R(ARG0) = SQObjectPtr(a);
+    if (_ss(this)->GCDue()) goto collect;
     NEXT;
   }
   CASE(APPEND) { _array(R(ARG0))->_values.push_back(R(ARG1)); NEXT; }
@@ -788,6 +840,7 @@ dispatch:
     }
     for (size_t n = 0; n < fp->_defaultparams.size(); n++) c->_defaultparams[n] = R(fp->_defaultparams[n]);
     R(ARG0) = std::move(cp);
+    if (_ss(this)->GCDue()) goto collect;
     NEXT_SAFE;
   }
   CASE(CLASS) {
@@ -891,7 +944,14 @@ dispatch:
     else R(ARG0).Null();
     NEXT;
   }
-  CASE(LINE) { NEXT; }
+  CASE(LINE) {
+    if (_hooked && !_inhook) {
+      SAVE();
+      if (!CallDebugHook('l', ARG1)) THROW();
+      REFRESH();
+    }
+    NEXT;
+  }
   DEFAULT_CASE {
     SAVE();
     Raise_Error("invalid instruction");
@@ -901,6 +961,23 @@ dispatch:
     }
   }
 #endif
+
+collect:
+  // every value the loop holds is in a register or a frame, where the collector sees it
+  SAVE();
+  _ss(this)->AutoCollect();
+  REFRESH();
+  NEXT;
+
+call_hook:
+  // a closure frame was just entered (ip at its first instruction)
+  if (!_inhook) {
+    SAVE();
+    SQFunctionProto* fp = _closure(ci->_closure)->proto();
+    if (!CallDebugHook('c', fp->_lineinfos.empty() ? 0 : fp->_lineinfos[0]._line)) THROW();
+    REFRESH();
+  }
+  NEXT;
 
 exception:
   SAVE();

@@ -13,37 +13,21 @@
 #include <string>
 #include <vector>
 #include "engine_runner.h"
+#include "game_folders.h"
 #include "graphics/image_file.h"
 #include "io/blob.h"
 
 namespace fs = std::filesystem;
 using testing_support::EngineGame;
+using testing_support::GameFolderNames;
+using testing_support::InstallGameFolder;
+using testing_support::RunGameFolder;
 using testing_support::ReadFile;
 using testing_support::RunResult;
 
 namespace {
 
 const fs::path kGames = ORVANE_GRAPHICS_GAMES;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::vector<std::string> GameNames() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(kGames))
-        if (entry.is_directory()) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool HaveDisplay() {
     const char* display = std::getenv("DISPLAY");
@@ -57,59 +41,17 @@ bool HaveDisplay() {
         }                                                   \
     } while (false)
 
-void InstallGame(const EngineGame& game, const fs::path& source) {
-    for (const auto& entry : fs::recursive_directory_iterator(source)) {
-        std::string relative = fs::relative(entry.path(), source).string();
-        if (entry.is_directory())
-            game.makeDir("data/" + relative);
-        else
-            game.writeFile("data/" + relative, ReadFile(entry.path().string()));
-    }
-}
-
-void ExpectLogLines(const RunResult& run, const std::vector<std::string>& expected) {
-    std::vector<std::string> lines = run.logLines();
-    size_t at = 0;
-    for (const std::string& want : expected) {
-        while (at < lines.size() && lines[at].compare(0, want.size(), want) != 0) ++at;
-        EXPECT_LT(at, lines.size()) << "missing log line: " << want << "\nlog:\n" << run.log;
-        if (at == lines.size()) return;
-        ++at;
-    }
-}
-
 class GraphicsGame : public testing::TestWithParam<std::string> {};
 
 TEST_P(GraphicsGame, RunsAsExpected) {
     REQUIRE_DISPLAY();
     const fs::path folder = kGames / GetParam();
     EngineGame game;
-    InstallGame(game, folder);
-    bool isChecks = fs::exists(folder / "checks.nut");
-    if (isChecks)
-        game.writeFile("data/game.nut",
-                       ReadFile(ORVANE_CHECK_HARNESS) + ReadFile((folder / "checks.nut").string()));
-    RunResult run = game.run();
-    ASSERT_TRUE(run.exitedCleanly()) << "exit " << run.exitCode << " signal " << run.signal << "\n"
-                                     << run.stderrText << "\nlog:\n" << run.log;
-    if (isChecks) {
-        std::vector<std::string> lines = Lines(run.output);
-        for (const std::string& line : lines) EXPECT_NE(line.rfind("FAIL", 0), 0u) << line;
-        ASSERT_FALSE(lines.empty()) << "no output; log:\n" << run.log;
-        EXPECT_EQ(lines.back().rfind("done ", 0), 0u) << run.output << "\nlog:\n" << run.log;
-        EXPECT_NE(lines.back().find(" checks, 0 failed"), std::string::npos) << lines.back();
-    }
-    if (fs::exists(folder / "expected_output.txt")) {
-        EXPECT_EQ(run.output, ReadFile((folder / "expected_output.txt").string())) << run.log;
-    }
-    std::string expectedLog = ReadFile((folder / "expected_log.txt").string());
-    ExpectLogLines(run, Lines(expectedLog));
-    if (expectedLog.find("Exception caught") == std::string::npos) {
-        EXPECT_EQ(run.log.find("Exception caught"), std::string::npos) << run.log;
-    }
+    InstallGameFolder(game, folder, ORVANE_CHECK_HARNESS);
+    RunGameFolder(game, folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, GraphicsGame, testing::ValuesIn(GameNames()),
+INSTANTIATE_TEST_SUITE_P(Games, GraphicsGame, testing::ValuesIn(GameFolderNames(kGames)),
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param;
                          });

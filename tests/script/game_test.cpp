@@ -13,9 +13,13 @@
 #include <string>
 #include <vector>
 #include "engine_runner.h"
+#include "game_folders.h"
 
 namespace fs = std::filesystem;
 using testing_support::EngineGame;
+using testing_support::GameFolderNames;
+using testing_support::InstallGameFolder;
+using testing_support::RunGameFolder;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunResult;
@@ -25,37 +29,7 @@ namespace {
 const fs::path kGames = ORVANE_SCRIPT_GAMES;
 const char* const kHeadlessVideo = "SDL_VIDEODRIVER=dummy";
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::vector<std::string> GameNames() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(kGames))
-        if (entry.is_directory()) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Copies the game folder into data/ of a fresh start directory.
-void InstallGame(const EngineGame& game, const fs::path& source) {
-    for (const auto& entry : fs::recursive_directory_iterator(source)) {
-        std::string relative = fs::relative(entry.path(), source).string();
-        if (entry.is_directory())
-            game.makeDir("data/" + relative);
-        else
-            game.writeFile("data/" + relative, ReadFile(entry.path().string()));
-    }
-}
-
+// Games run headless unless they open a window themselves.
 RunResult RunGame(const EngineGame& game, const std::vector<std::string>& args,
                   std::vector<std::string> env = {}) {
     RunOptions options;
@@ -64,55 +38,16 @@ RunResult RunGame(const EngineGame& game, const std::vector<std::string>& args,
     return game.run(args, options);
 }
 
-// Every expected line starts some log line, in order.
-void ExpectLogLines(const RunResult& run, const std::vector<std::string>& expected) {
-    std::vector<std::string> lines = run.logLines();
-    size_t at = 0;
-    for (const std::string& want : expected) {
-        while (at < lines.size() && lines[at].compare(0, want.size(), want) != 0) ++at;
-        EXPECT_LT(at, lines.size()) << "missing log line: " << want << "\nlog:\n" << run.log;
-        if (at == lines.size()) return;
-        ++at;
-    }
-}
-
 class GameFolder : public testing::TestWithParam<std::string> {};
 
 TEST_P(GameFolder, RunsAsExpected) {
     const fs::path folder = kGames / GetParam();
     EngineGame game;
-    InstallGame(game, folder);
-    bool isChecks = fs::exists(folder / "checks.nut");
-    if (isChecks) {
-        game.writeFile("data/game.nut", ReadFile((kGames.parent_path() / "harness.nut").string()) +
-                                            ReadFile((folder / "checks.nut").string()));
-    }
-    std::vector<std::string> args = Lines(ReadFile((folder / "args.txt").string()));
-    std::vector<std::string> env = Lines(ReadFile((folder / "env.txt").string()));
-    RunResult run = RunGame(game, args, env);
-    ASSERT_TRUE(run.exitedCleanly()) << "exit " << run.exitCode << " signal " << run.signal
-                                     << "\n" << run.stderrText << "\nlog:\n" << run.log;
-
-    if (isChecks) {
-        std::vector<std::string> lines = Lines(run.output);
-        for (const std::string& line : lines) EXPECT_NE(line.rfind("FAIL", 0), 0u) << line;
-        ASSERT_FALSE(lines.empty()) << "no output; log:\n" << run.log;
-        EXPECT_EQ(lines.back().rfind("done ", 0), 0u) << run.output << "\nlog:\n" << run.log;
-        EXPECT_NE(lines.back().find(" checks, 0 failed"), std::string::npos) << lines.back();
-    }
-    if (fs::exists(folder / "expected_output.txt")) {
-        EXPECT_EQ(run.output, ReadFile((folder / "expected_output.txt").string()))
-            << "log:\n" << run.log;
-    }
-    std::string expectedLog = ReadFile((folder / "expected_log.txt").string());
-    ExpectLogLines(run, Lines(expectedLog));
-    // Unless the game is about it, no exception ends the run.
-    if (expectedLog.find("Exception caught") == std::string::npos) {
-        EXPECT_EQ(run.log.find("Exception caught"), std::string::npos) << run.log;
-    }
+    InstallGameFolder(game, folder, (kGames.parent_path() / "harness.nut").string());
+    RunGameFolder(game, folder, {kHeadlessVideo});
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, GameFolder, testing::ValuesIn(GameNames()),
+INSTANTIATE_TEST_SUITE_P(Games, GameFolder, testing::ValuesIn(GameFolderNames(kGames)),
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param;
                          });

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 #include "engine_runner.h"
+#include "game_folders.h"
 
 namespace fs = std::filesystem;
 using testing_support::EngineGame;
+using testing_support::GameFolderNames;
+using testing_support::InstallGameFolder;
+using testing_support::RunGameFolder;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunResult;
@@ -18,61 +22,21 @@ namespace {
 
 const fs::path kGames = ORVANE_DATA_GAMES;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::vector<std::string> GameNames() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(kGames))
-        if (entry.is_directory()) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 RunResult RunGame(const EngineGame& game, const std::vector<std::string>& args = {}) {
     RunOptions options;
     options.env = {"SDL_VIDEODRIVER=dummy"};
     return game.run(args, options);
 }
 
-void InstallGame(const EngineGame& game, const fs::path& source) {
-    for (const auto& entry : fs::recursive_directory_iterator(source)) {
-        std::string relative = fs::relative(entry.path(), source).string();
-        if (entry.is_directory())
-            game.makeDir("data/" + relative);
-        else if (relative != "checks.nut")
-            game.writeFile("data/" + relative, ReadFile(entry.path().string()));
-    }
-    game.writeFile("data/game.nut", ReadFile(ORVANE_CHECK_HARNESS) +
-                                        ReadFile((source / "checks.nut").string()));
-}
-
 class DataGame : public testing::TestWithParam<std::string> {};
 
 TEST_P(DataGame, PassesItsChecks) {
     EngineGame game;
-    InstallGame(game, kGames / GetParam());
-    RunResult run = RunGame(game);
-    ASSERT_TRUE(run.exitedCleanly()) << "exit " << run.exitCode << " signal " << run.signal
-                                     << "\n" << run.stderrText << "\nlog:\n" << run.log;
-    std::vector<std::string> lines = Lines(run.output);
-    for (const std::string& line : lines) EXPECT_NE(line.rfind("FAIL", 0), 0u) << line;
-    ASSERT_FALSE(lines.empty()) << "no output; log:\n" << run.log;
-    EXPECT_EQ(lines.back().rfind("done ", 0), 0u) << run.output << "\nlog:\n" << run.log;
-    EXPECT_NE(lines.back().find(" checks, 0 failed"), std::string::npos) << lines.back();
-    EXPECT_EQ(run.log.find("Exception caught"), std::string::npos) << run.log;
+    InstallGameFolder(game, kGames / GetParam(), ORVANE_CHECK_HARNESS);
+    RunGameFolder(game, kGames / GetParam(), {"SDL_VIDEODRIVER=dummy"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, DataGame, testing::ValuesIn(GameNames()),
+INSTANTIATE_TEST_SUITE_P(Games, DataGame, testing::ValuesIn(GameFolderNames(kGames)),
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param;
                          });
