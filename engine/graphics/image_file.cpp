@@ -1,6 +1,4 @@
 #include "graphics/image_file.h"
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <SDL_image.h>
@@ -18,9 +16,6 @@ struct ImageFormat {
     int (*is)(SDL_RWops*);
     bool (*peekSize)(SDL_RWops*, ImageSize*);
     SDL_Surface* (*load)(SDL_RWops*);
-    // Most pixels one byte of the file can stand for, where the decoder may size its image
-    // by data the header check does not see; 0 when the header check is enough.
-    uint64_t pixelsPerByte;
 };
 
 int IsTga(SDL_RWops* rw) {
@@ -32,12 +27,10 @@ int IsTga(SDL_RWops* rw) {
 }
 
 const ImageFormat kFormats[] = {
-    {IMG_isPNG, PeekPngSize, IMG_LoadPNG_RW, 0}, {IMG_isJPG, PeekJpegSize, IMG_LoadJPG_RW, 0},
-    {IMG_isBMP, PeekBmpSize, IMG_LoadBMP_RW, 0},
-    // A GIF decoder goes past frames it cannot use; an LZW byte gives fewer than 2731 pixels.
-    {IMG_isGIF, PeekGifSize, IMG_LoadGIF_RW, 2731},
-    {IMG_isPCX, PeekPcxSize, IMG_LoadPCX_RW, 0}, {IMG_isQOI, PeekQoiSize, IMG_LoadQOI_RW, 0},
-    {IsTga, PeekTgaSize, IMG_LoadTGA_RW, 0},
+    {IMG_isPNG, PeekPngSize, IMG_LoadPNG_RW}, {IMG_isJPG, PeekJpegSize, IMG_LoadJPG_RW},
+    {IMG_isBMP, PeekBmpSize, IMG_LoadBMP_RW}, {IMG_isGIF, PeekGifSize, IMG_LoadGIF_RW},
+    {IMG_isPCX, PeekPcxSize, IMG_LoadPCX_RW}, {IMG_isQOI, PeekQoiSize, IMG_LoadQOI_RW},
+    {IsTga, PeekTgaSize, IMG_LoadTGA_RW},
 };
 
 struct SurfaceDeleter {
@@ -49,40 +42,12 @@ bool WithinLimit(int64_t width, int64_t height, uint64_t maxPixels) {
     return Canvas::sizeAllowed(width, height) && uint64_t(width) * uint64_t(height) <= maxPixels;
 }
 
-// Bytes from start to the stream's end, or -1 when the stream does not know its end.
-int64_t BytesFrom(SDL_RWops* rw, Sint64 start) {
+// False only when the stream knows its end and that lies fewer than bytes after start.
+bool StreamHolds(SDL_RWops* rw, Sint64 start, int64_t bytes) {
+    if (bytes <= 0) return true;
     Sint64 end = SDL_RWseek(rw, 0, RW_SEEK_END);
-    return end < 0 ? -1 : int64_t(end - start);
+    return end < 0 || end - start >= bytes;
 }
-
-// While a decoder runs, SDL refuses single allocations larger than the pixel limit allows:
-// a decoder may size its image by data the header check cannot predict (a later GIF frame,
-// say). The original functions stay underneath, so memory from before or after is freed as
-// usual.
-struct DecodeAllocationLimit {
-    static inline SDL_malloc_func baseMalloc;
-    static inline SDL_calloc_func baseCalloc;
-    static inline SDL_realloc_func baseRealloc;
-    static inline size_t limitBytes = SIZE_MAX;
-
-    static void* Malloc(size_t n) { return n > limitBytes ? nullptr : baseMalloc(n); }
-    static void* Calloc(size_t count, size_t n) {
-        return n && count > limitBytes / n ? nullptr : baseCalloc(count, n);
-    }
-    static void* Realloc(void* p, size_t n) { return n > limitBytes ? nullptr : baseRealloc(p, n); }
-
-    explicit DecodeAllocationLimit(uint64_t maxPixels) {
-        static const bool installed = [] {
-            SDL_free_func baseFree;
-            SDL_GetMemoryFunctions(&baseMalloc, &baseCalloc, &baseRealloc, &baseFree);
-            return SDL_SetMemoryFunctions(Malloc, Calloc, Realloc, baseFree) == 0;
-        }();
-        (void)installed;
-        // Four bytes a pixel, and room for a decoder's row buffers and tables.
-        limitBytes = size_t(std::min<uint64_t>(maxPixels * 4 + (uint64_t(1) << 20), SIZE_MAX / 2));
-    }
-    ~DecodeAllocationLimit() { limitBytes = SIZE_MAX; }
-};
 
 SurfacePtr Decode(SDL_RWops* rw, uint64_t maxPixels) {
     Sint64 start = SDL_RWtell(rw);
@@ -92,12 +57,8 @@ SurfacePtr Decode(SDL_RWops* rw, uint64_t maxPixels) {
         ImageSize size;
         bool known = format.peekSize(rw, &size);
         if (!known || !WithinLimit(size.width, size.height, maxPixels)) return nullptr;
-        const int64_t available = BytesFrom(rw, start);
-        if (available >= 0 && available < size.minFileBytes) return nullptr;
-        if (available >= 0 && format.pixelsPerByte)
-            maxPixels = std::min(maxPixels, uint64_t(available) * format.pixelsPerByte);
+        if (!StreamHolds(rw, start, size.minFileBytes)) return nullptr;
         if (SDL_RWseek(rw, start, RW_SEEK_SET) != start) return nullptr;
-        DecodeAllocationLimit limit(maxPixels);
         return SurfacePtr(format.load(rw));
     }
     return nullptr;

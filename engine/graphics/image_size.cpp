@@ -112,8 +112,8 @@ bool PeekGifSize(SDL_RWops* rw, ImageSize* size) {
     uint8_t h[13];
     if (!ReadBytes(rw, h, sizeof h)) return false;
     if ((h[10] & 0x80) && !Skip(rw, 3 * (int64_t(2) << (h[10] & 7)))) return false;
-    // The decoder sizes its image by a frame, not by the screen in the header, and may go
-    // on to a later frame when one is empty: the largest frame of the file counts.
+    // The decoder sizes its image by a frame, not by the screen in the header, and goes on
+    // to a later frame when one fails: the largest frame of the file counts.
     bool found = false;
     auto skipSubBlocks = [rw] {
         uint8_t length;
@@ -141,7 +141,11 @@ bool PeekGifSize(SDL_RWops* rw, ImageSize* size) {
             found = true;
             uint8_t codeSize;
             if ((d[8] & 0x80) && !Skip(rw, 3 * (int64_t(2) << (d[8] & 7)))) return found;
-            if (!ReadBytes(rw, &codeSize, 1) || !skipSubBlocks()) return found;
+            if (!ReadBytes(rw, &codeSize, 1)) return found;
+            // A frame the decoder cannot start makes it search the bytes that follow for
+            // another frame, wherever one seems to begin: no size could be promised then.
+            if (codeSize < 1 || codeSize > 11) return false;
+            if (!skipSubBlocks()) return found;
             continue;
         }
         if (block != 0x21) return found;  // the trailer, or damage

@@ -434,8 +434,8 @@ TEST(ImageFile, SmallFilesDeclaringLargeImagesFailBeforeAllocating) {
     std::string gif = "GIF89a" + Le16(1) + Le16(1) + Bytes({0x80, 0, 0, 255, 255, 255, 0, 0, 0}) +
                       Bytes({0x2C, 0, 0, 0, 0}) + Le16(side) + Le16(side) +
                       Bytes({0, 2, 2, 0x44, 1, 0, 0x3B});
-    // Found by fuzzing: the decoder goes past a first frame it cannot use and sizes its
-    // image by a later one of 17410 x 44545 pixels.
+    // Found by fuzzing: the decoder gives up on a first frame whose code size is invalid,
+    // searches on and sizes its image by "a frame" of 17410 x 44545 pixels found in the data.
     const std::string gifLaterFrame(
         "\x47\x49\x46\x38\x39\x61\x01\x00\x01\x00\x00\x00\x00\x2C\x00\x00"
         "\x02\x24\x02\x44\x01\x00\x3B\x42\x4D\xAE\x00\x0C\x00\x46\x38\x39"
