@@ -10,8 +10,9 @@ namespace {
 // The formats read, each recognised by its signature and checked for its declared size
 // (against the canvas limit and against the data the stream still holds) before the
 // decoder allocates anything. TGA has no signature and is tried last. SDL_image
-// knows more formats (SVG, TIFF, WebP, ...), but their decoders size their images from
-// headers not checked here, so they are not offered.
+// knows more formats, but their decoders size their images from headers not checked here
+// (SVG, TIFF, WebP, ...) or crash on crafted files (GIF: a 1.4 KB file makes its decoder free
+// a pointer it never allocated), so they are not offered.
 struct ImageFormat {
     int (*is)(SDL_RWops*);
     bool (*peekSize)(SDL_RWops*, ImageSize*);
@@ -28,7 +29,7 @@ int IsTga(SDL_RWops* rw) {
 
 const ImageFormat kFormats[] = {
     {IMG_isPNG, PeekPngSize, IMG_LoadPNG_RW}, {IMG_isJPG, PeekJpegSize, IMG_LoadJPG_RW},
-    {IMG_isBMP, PeekBmpSize, IMG_LoadBMP_RW}, {IMG_isGIF, PeekGifSize, IMG_LoadGIF_RW},
+    {IMG_isBMP, PeekBmpSize, IMG_LoadBMP_RW},
     {IMG_isPCX, PeekPcxSize, IMG_LoadPCX_RW}, {IMG_isQOI, PeekQoiSize, IMG_LoadQOI_RW},
     {IsTga, PeekTgaSize, IMG_LoadTGA_RW},
 };

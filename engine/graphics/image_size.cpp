@@ -108,52 +108,6 @@ bool PeekBmpSize(SDL_RWops* rw, ImageSize* size) {
     return true;
 }
 
-bool PeekGifSize(SDL_RWops* rw, ImageSize* size) {
-    uint8_t h[13];
-    if (!ReadBytes(rw, h, sizeof h)) return false;
-    if ((h[10] & 0x80) && !Skip(rw, 3 * (int64_t(2) << (h[10] & 7)))) return false;
-    // The decoder sizes its image by a frame, not by the screen in the header, and goes on
-    // to a later frame when one fails: the largest frame of the file counts.
-    bool found = false;
-    auto skipSubBlocks = [rw] {
-        uint8_t length;
-        do {  // data sub-blocks up to the empty one
-            if (!ReadBytes(rw, &length, 1) || !Skip(rw, length)) return false;
-        } while (length != 0);
-        return true;
-    };
-    for (;;) {
-        uint8_t block;
-        if (!ReadBytes(rw, &block, 1)) return found;
-        if (block == 0x2C) {
-            uint8_t d[9];
-            if (!ReadBytes(rw, d, sizeof d)) return found;
-            ImageSize frame;
-            frame.width = Le16(d + 4);
-            frame.height = Le16(d + 6);
-            if (!found || PixelCount(&frame) > PixelCount(size)) {
-                size->width = frame.width;
-                size->height = frame.height;
-                // An LZW code of at most 12 bits stands for at most 4093 pixels, so each
-                // byte of image data gives fewer than 2731 of them.
-                size->minFileBytes = int64_t(13 + PixelCount(size) / 2731);
-            }
-            found = true;
-            uint8_t codeSize;
-            if ((d[8] & 0x80) && !Skip(rw, 3 * (int64_t(2) << (d[8] & 7)))) return found;
-            if (!ReadBytes(rw, &codeSize, 1)) return found;
-            // A frame the decoder cannot start makes it search the bytes that follow for
-            // another frame, wherever one seems to begin: no size could be promised then.
-            if (codeSize < 1 || codeSize > 11) return false;
-            if (!skipSubBlocks()) return found;
-            continue;
-        }
-        if (block != 0x21) return found;  // the trailer, or damage
-        uint8_t label;
-        if (!ReadBytes(rw, &label, 1) || !skipSubBlocks()) return found;
-    }
-}
-
 bool PeekPcxSize(SDL_RWops* rw, ImageSize* size) {
     uint8_t h[12];
     if (!ReadBytes(rw, h, sizeof h)) return false;

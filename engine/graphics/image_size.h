@@ -19,7 +19,6 @@ struct ImageSize {
 bool PeekPngSize(SDL_RWops* rw, ImageSize* size);
 bool PeekJpegSize(SDL_RWops* rw, ImageSize* size);
 bool PeekBmpSize(SDL_RWops* rw, ImageSize* size);
-bool PeekGifSize(SDL_RWops* rw, ImageSize* size);
 bool PeekPcxSize(SDL_RWops* rw, ImageSize* size);
 bool PeekQoiSize(SDL_RWops* rw, ImageSize* size);
 // TGA has no signature: also checks that the header is plausible.

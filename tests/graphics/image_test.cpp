@@ -265,17 +265,14 @@ TEST(ImageFile, DecodesJpegApproximately) {
     EXPECT_EQ(255u, UnpackAlpha(c));
 }
 
-TEST(ImageFile, DecodesGif) {
-    // One transparent pixel in a two-colour palette.
+TEST(ImageFile, GifIsNotOffered) {
+    // A valid one-pixel GIF, and one found by fuzzing that crashes SDL_image's GIF decoder.
     const unsigned char gif[] = {'G', 'I', 'F',  '8',  '9',  'a',  1,    0, 1,    0,    0x80,
                                  0,   0,   0xFF, 0xFF, 0xFF, 0,    0,    0, 0x21, 0xF9, 4,
                                  1,   0,   0,    0,    0,    0x2C, 0,    0, 0,    0,    1,
                                  0,   1,   0,    0,    2,    2,    0x44, 1, 0,    0x3B};
-    Ref<Canvas> loaded = Load(std::string(reinterpret_cast<const char*>(gif), sizeof gif));
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(1, loaded->getWidth());
-    EXPECT_EQ(1, loaded->getHeight());
-    EXPECT_EQ(0u, UnpackAlpha(loaded->getPixel(0, 0)));
+    EXPECT_FALSE(Load(std::string(reinterpret_cast<const char*>(gif), sizeof gif)));
+    EXPECT_FALSE(Load(ReadFile(std::string(ORVANE_GRAPHICS_TEST_DATA) + "/gif_bad_free.gif")));
 }
 
 TEST(ImageFile, DamagedDataFailsCleanly) {
@@ -333,11 +330,6 @@ std::vector<HostileHeader> HostileHeaders() {
                          Bytes({32, 0x28}) + std::string(64, '\0');
     std::string qoi =
         "qoif" + Be32(1u << 16) + Be32(1u << 16) + Bytes({4, 0}) + std::string(64, '\0');
-    // A one-pixel screen whose first frame claims 65535 x 65535, behind an extension.
-    std::string gifFrame = "GIF89a" + Le16(1) + Le16(1) +
-                           Bytes({0x80, 0, 0, 255, 255, 255, 0, 0, 0}) +
-                           Bytes({0x21, 0xF9, 4, 1, 0, 0, 0, 0}) + Bytes({0x2C, 0, 0, 0, 0}) +
-                           Le16(65535) + Le16(65535) + Bytes({0, 2, 2, 0x44, 1, 0, 0x3B});
     std::string pcx = Bytes({10, 5, 1, 8}) + Le16(0) + Le16(0) + Le16(65534) + Le16(65534) +
                       std::string(53, '\0') + Bytes({3}) + Le16(65535) + std::string(200, '\0');
     // PNG: signature and IHDR chunk, then 40000 * 40000 * 4 bytes deflated 1032 times.
@@ -349,7 +341,6 @@ std::vector<HostileHeader> HostileHeaders() {
             {tga, PeekTgaSize, 65535, 65535, 18 + int64_t(65535) * 65535 * 4},  // raw
             {tgaRle, PeekTgaSize, 65535, 65535, 18 + int64_t(65535) * 65535 / 128 * 5},
             {qoi, PeekQoiSize, 65536, 65536, 14 + (int64_t(1) << 32) / 62},
-            {gifFrame, PeekGifSize, 65535, 65535, 13 + int64_t(65535) * 65535 / 2731},
             // PCX: header, then 65535 rows of 3 planes of 65535 bytes, 63 bytes per pair.
             {pcx, PeekPcxSize, 65535, 65535, 128 + int64_t(3) * 65535 * 65535 * 2 / 63}};
 }
@@ -431,33 +422,13 @@ TEST(ImageFile, SmallFilesDeclaringLargeImagesFailBeforeAllocating) {
     ASSERT_NE(std::string::npos, scan);
     jpeg.replace(frame + 5, 4, Be16(side) + Be16(side));
     jpeg.resize(scan + 40);
-    std::string gif = "GIF89a" + Le16(1) + Le16(1) + Bytes({0x80, 0, 0, 255, 255, 255, 0, 0, 0}) +
-                      Bytes({0x2C, 0, 0, 0, 0}) + Le16(side) + Le16(side) +
-                      Bytes({0, 2, 2, 0x44, 1, 0, 0x3B});
-    // Found by fuzzing: the decoder gives up on a first frame whose code size is invalid,
-    // searches on and sizes its image by "a frame" of 17410 x 44545 pixels found in the data.
-    const std::string gifLaterFrame(
-        "\x47\x49\x46\x38\x39\x61\x01\x00\x01\x00\x00\x00\x00\x2C\x00\x00"
-        "\x02\x24\x02\x44\x01\x00\x3B\x42\x4D\xAE\x00\x0C\x00\x46\x38\x39"
-        "\x61\x01\x00\x01\x00\x00\x00\x00\x2C\x00\x00\x02\x24\x02\x44\x01"
-        "\xAE\x4D\x00\x3B\x42\x00\x0C\x00\x00\x00\x00\x00\x00\x00\x36\x00"
-        "\x00\x00\x28\x00\x00\x00\x07\x00\x00\x00\x05\x00\x00\x00\x00\x00"
-        "\x31\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x5A\xC8\x00"
-        "\x5A\xC8\x1E\x5A\xC8\x3C\x5A\xC8\x5A\x5A\xC8\x78\x5A\xC8\x96\x5A"
-        "\xC8\xB4\x00\x00\x00\x5A\x96\x00\x5A\x96\x1E\x5A\x96\x3C\x5A\x96"
-        "\x5A\x5A\x96\x00\x5A\x64\x00\x5A\x64\x1E\x5A\x98\x01\x00\x00\x00"
-        "\x00\x00\x00\x07\x00\x00\x00\x00\x00\x00\x5A\x5A\x00\x78\x5A\x00"
-        "\x96\x5A\x00\xB4\x00\x00\x00\x71",
-        168);
     struct Case {
         const char* name;
         std::string bytes;
     };
     const Case cases[] = {
         {"PNG", PngWithPixelData(side, side, std::string(2000, '\0'))},
-        {"GIF, later frame", gifLaterFrame},
         {"JPEG", jpeg},
-        {"GIF", gif + std::string(2000, '\0')},
         {"TGA", tga + std::string(2000, '\x7F')},
         {"TGA run-length", tgaRle + std::string(400, '\xFF')},
         {"BMP", bmp + std::string(2000, '\x7F')},
