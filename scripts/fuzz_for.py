@@ -42,7 +42,8 @@ def main():
         corpus = os.path.join(scratch, name)
         os.makedirs(corpus)
         artifacts = os.path.join(findings, name) + "-"
-        full = [program, f"-max_total_time={seconds}", "-timeout=30", "-rss_limit_mb=2560",
+        # A fixed seed makes a run repeatable on the same build, so a finding can be replayed.
+        full = [program, f"-max_total_time={seconds}", "-seed=1", "-timeout=30", "-rss_limit_mb=2560",
                 f"-artifact_prefix={artifacts}", "-print_final_stats=1"]
         # The scratch corpus comes first: libFuzzer writes new inputs into the first directory.
         full += [a for a in args if a.startswith("-")] + [corpus] + [a for a in args if not a.startswith("-")]
