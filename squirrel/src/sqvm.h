@@ -5,6 +5,7 @@
 #include "sqstate.h"
 #include "sqclosure.h"
 #include "sqarray.h"
+#include "sqcallstack.h"
 
 #define SQ_SUSPEND_FLAG -666
 #define SQ_MAX_NATIVE_NESTING 200
@@ -40,7 +41,7 @@ struct SQVM : public SQCollectable {
   SQInteger _stacksize = 0;
   SQInteger _top = 0;
   SQInteger _stackbase = 0;
-  std::vector<SQCallInfo> _callsstack;
+  SQFrameStack<SQCallInfo> _callsstack;
   SQCallInfo* ci = nullptr;  // current frame or null
   std::vector<SQVMTrap> _etraps;
   SQOuter* _openouters = nullptr;
@@ -118,6 +119,7 @@ struct SQVM : public SQCollectable {
   }
   bool EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall);
   void LeaveFrame();
+  void ClearSlots(SQInteger from, SQInteger to);  // inline, for sqvm_run.cpp only
   bool Resume(SQGenerator* g, SQObjectPtr& dest);
   bool PushGeneratorFrame(SQGenerator* g, SQInteger base, SQInteger target);
   bool Yield(SQGenerator* g, const SQObjectPtr& val);

@@ -43,6 +43,25 @@
 #endif
 
 // ---------- frames (here so the loop can inline them) ----------
+// Nulls stack slots [from, to). Most dead registers hold no reference: those are only
+// overwritten; a released reference may run a hook that moves the stack, so reload after it.
+inline void SQVM::ClearSlots(SQInteger from, SQInteger to) {
+  SQObjectPtr* slot = _stack + from;
+  SQObjectPtr* end = _stack + to;
+  while (slot < end) {
+    if (ISREFCOUNTED(slot->_type)) {
+      SQInteger k = slot - _stack;
+      slot->Null();
+      slot = _stack + k + 1;
+      end = _stack + to;
+    } else {
+      slot->_type = OT_NULL;
+      slot->_unVal.raw = 0;
+      ++slot;
+    }
+  }
+}
+
 bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall) {
   if (!tailcall) {
     if (_callsstack.size() >= (size_t)SQ_MAX_CALL_DEPTH) return Raise_Error("stack overflow");
@@ -75,7 +94,7 @@ void SQVM::LeaveFrame() {
   ci = _callsstack.empty() ? nullptr : &_callsstack.back();
   _stackbase = ci ? ci->_stackbase : 0;
   // drop the dead frame's values (arguments included) so objects die at once
-  for (SQInteger i = from; i < oldtop; i++) _stack[i].Null();
+  ClearSlots(from, oldtop);
   _top = prevtop;
 }
 
@@ -643,13 +662,30 @@ dispatch:
       SAVE();
       SQObjectPtr clo = fn;
       SQInteger nargs = ARG2;
-      CloseOuters(_stackbase);
+      if (_openouters) CloseOuters(_stackbase);
       SQInteger oldtop = _top;
       for (SQInteger k = 0; k < nargs; k++) R(k) = std::move(R(ARG1 + 1 + k));
-      for (SQInteger k = _stackbase + nargs; k < oldtop; k++) _stack[k].Null();
-      bool root = ci->_root;
-      if (!StartCall(_closure(clo), ci->_target, nargs, _stackbase, true)) THROW();
-      ci->_root = root;
+      ClearSlots(_stackbase + nargs, oldtop);
+      SQClosure* c = _closure(clo);
+      SQFunctionProto* f = c->proto();
+      SQInteger newtop = _stackbase + f->_stacksize;
+      if (f->_nparams == nargs && !f->_varparams && c->_env._type != OT_WEAKREF && newtop + 8 <= _stacksize) {
+        // the common tail call: exact arguments, room on the stack; the frame is reused as is
+        SQObject old = ci->_closure;
+        c->_uiRef++;
+        ci->_closure._type = OT_CLOSURE;
+        ci->_closure._unVal.pClosure = c;
+        ci->_ntraps = 0;
+        ci->_ip = f->_instructions.data();
+        ci->_literals = f->_literals.data();
+        ci->_outers = c->_outervalues.data();
+        _top = newtop;
+        __Release(old._type, old._unVal);  // may run release hooks: LOAD rereads the stack
+      } else {
+        bool root = ci->_root;
+        if (!StartCall(c, ci->_target, nargs, _stackbase, true)) THROW();
+        ci->_root = root;
+      }
       LOAD();
       if (_hooked) goto call_hook;
       NEXT_SAFE;
@@ -672,8 +708,7 @@ dispatch:
         // the common call: exact arguments, room on both stacks
         c->_uiRef++;
         SQInteger prevtop = _top;
-        _callsstack.emplace_back();
-        ci = &_callsstack.back();
+        ci = &_callsstack.push_unchecked();
         ci->_closure._type = OT_CLOSURE;
         ci->_closure._unVal.pClosure = c;
         ci->_prevtop = prevtop;
@@ -740,6 +775,17 @@ dispatch:
         R(ARG0 + 1) = std::move(self);
         NEXT_SAFE;
       }
+    } else if ((selfr._type == OT_ARRAY || selfr._type == OT_STRING) && keyr._type == OT_STRING) {
+      // a method of the default delegate (push, len, ...): what Get finds for a named key
+      const SQObjectPtr& dd = selfr._type == OT_ARRAY ? _ss(this)->_array_default_delegate
+                                                      : _ss(this)->_string_default_delegate;
+      SQTable::Node* n = dd._type == OT_TABLE ? _table(dd)->GetNode(keyr) : nullptr;
+      if (n) {
+        SQObjectPtr self = selfr;
+        SETREAL(R(ARG0), n->val);
+        R(ARG0 + 1) = std::move(self);
+        NEXT_SAFE;
+      }
     }
     SAVE();
     SQObjectPtr self = selfr, key = keyr, tmp;
@@ -782,11 +828,7 @@ dispatch:
       _callsstack.pop_back();
       ci = &_callsstack.back();
       _stackbase = ci->_stackbase;
-      for (SQInteger k = from; k < oldtop; k++) {
-        SQObjectPtr& slot = _stack[k];
-        if (ISREFCOUNTED(slot._type)) slot.Null();  // may run a release hook: reread _stack
-        else { slot._type = OT_NULL; slot._unVal.raw = 0; }
-      }
+      ClearSlots(from, oldtop);
       _top = prevtop;
       __Release(cl._type, cl._unVal);
     }
@@ -876,9 +918,13 @@ dispatch:
       // fast path: arrays
       SQObjectPtr& it = R(ARG2 + 2);
       SQInteger pos = it._type == OT_INTEGER ? _integer(it) : 0;
-      if (pos >= _array(cont)->Size()) { ip += ARG1; NEXT; }
+      SQArray* arr = _array(cont);
+      // unsigned: a negative position (only crafted bytecode can store one) ends the loop too
+      if ((SQUnsignedInteger)pos >= (SQUnsignedInteger)arr->Size()) { ip += ARG1; NEXT; }
+      // The value is taken first: crafted code may name the container's register as a
+      // destination, and writing there can release the array.
+      SETREAL(R(ARG2 + 1), arr->_values[(size_t)pos]);
       R(ARG2).SetInt(pos);
-      SETREAL(R(ARG2 + 1), _array(cont)->_values[(size_t)pos]);
       it.SetInt(pos + 1);
       NEXT;
     }
