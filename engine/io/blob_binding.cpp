@@ -247,18 +247,7 @@ SQInteger nexti(HSQUIRRELVM v) {
     Blob* self = args.self<Blob>(kBlobType);
     args.exactCount(1);
     if (args.failed()) return args.error();
-    int64_t next = 0;
-    if (args.typeOf(1) != OT_NULL) {
-        SQInteger previous = args.integer(1, "prev_idx");
-        if (args.failed()) return args.error();
-        next = int64_t(previous) + 1;
-    }
-    if (next < 0 || next >= self->size()) {
-        sq_pushnull(v);
-        return 1;
-    }
-    sq_pushinteger(v, static_cast<SQInteger>(next));
-    return 1;
+    return PushNextIndex(args, self->size());
 }
 
 SQInteger cloned(HSQUIRRELVM v) {

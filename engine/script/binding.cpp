@@ -66,6 +66,20 @@ SQInteger ThrowMissingMember(HSQUIRRELVM v) {
     return sq_throwobject(v);
 }
 
+SQInteger PushNextIndex(Args& args, int64_t count) {
+    int64_t next = 0;
+    if (args.typeOf(1) != OT_NULL) {
+        SQInteger previous = args.integer(1, "prev_idx");
+        if (args.failed()) return args.error();
+        next = int64_t(previous) + 1;
+    }
+    if (next < 0 || next >= count)
+        sq_pushnull(args.vm());
+    else
+        sq_pushinteger(args.vm(), static_cast<SQInteger>(next));
+    return 1;
+}
+
 // --- Args ----------------------------------------------------------------------------------
 
 bool Args::raise(SQInteger result) {

@@ -131,6 +131,11 @@ SQInteger RaiseScriptError(HSQUIRRELVM v, const char* format, ...)
 // The missing-member convention of _get and _set: throws null.
 SQInteger ThrowMissingMember(HSQUIRRELVM v);
 
+class Args;
+// The _nexti convention of indexed classes: argument 1 'prev_idx' is null (start) or the
+// previous index; pushes the next index below count, or null when iteration is over.
+SQInteger PushNextIndex(Args& args, int64_t count);
+
 // --- Checked access to the call's stack ------------------------------------------------
 
 class Args {
