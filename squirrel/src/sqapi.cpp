@@ -484,7 +484,7 @@ SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger* i) {
   CHECK_IDX(v, idx);
   SQObjectPtr& o = StackAt(v, idx);
   if (o._type == OT_INTEGER) { *i = _integer(o); return SQ_OK; }
-  if (o._type == OT_FLOAT) { *i = (SQInteger)_float(o); return SQ_OK; }
+  if (o._type == OT_FLOAT) { *i = SQ_FloatToInteger(_float(o)); return SQ_OK; }
   return TypeError(v, OT_INTEGER);
 }
 
@@ -831,7 +831,7 @@ SQRESULT sq_rawget(HSQUIRRELVM v, SQInteger idx) {
     case OT_INSTANCE: ok = _instance(self)->Get(key, res); break;
     case OT_ARRAY:
       if (key._type == OT_INTEGER || key._type == OT_FLOAT) {
-        SQInteger i = key._type == OT_INTEGER ? _integer(key) : (SQInteger)_float(key);
+        SQInteger i = key._type == OT_INTEGER ? _integer(key) : SQ_FloatToInteger(_float(key));
         if (i >= 0 && i < _array(self)->Size()) { res = RealVal(_array(self)->_values[(size_t)i]); ok = true; }
       } else {
         v->Pop();

@@ -161,6 +161,11 @@ template <class T, class = decltype(SQTypeOf<T>::type)>
 };
 
 inline SQObjectPtr MakeInt(SQInteger i) { return SQObjectPtr(i); }
+// Float to integer without undefined behaviour: out of range and NaN give the most negative
+// integer, which is what the hardware conversion gives and scripts see elsewhere.
+inline SQInteger SQ_FloatToInteger(SQFloat f) {
+  return (f >= -2147483648.0f && f < 2147483648.0f) ? (SQInteger)f : (SQInteger)INT32_MIN;
+}
 
 // Values read out of containers: a weak reference reads as its referent.
 inline const SQObject& RealVal(const SQObject& o);

@@ -324,13 +324,13 @@ bool SQVM::In(const SQObjectPtr& key, const SQObjectPtr& obj, bool& res) {
     case OT_INSTANCE: res = _instance(obj)->_class->_members->GetNode(key) != nullptr; return true;
     case OT_ARRAY:
       if (key._type == OT_INTEGER || key._type == OT_FLOAT) {
-        SQInteger i = key._type == OT_INTEGER ? _integer(key) : (SQInteger)_float(key);
+        SQInteger i = key._type == OT_INTEGER ? _integer(key) : SQ_FloatToInteger(_float(key));
         res = i >= 0 && i < _array(obj)->Size();
       } else res = false;
       return true;
     case OT_STRING:
       if (key._type == OT_INTEGER || key._type == OT_FLOAT) {
-        SQInteger i = key._type == OT_INTEGER ? _integer(key) : (SQInteger)_float(key);
+        SQInteger i = key._type == OT_INTEGER ? _integer(key) : SQ_FloatToInteger(_float(key));
         if (i < 0) i += _string(obj)->_len;
         res = i >= 0 && i < _string(obj)->_len;
       } else res = false;
@@ -391,7 +391,7 @@ bool SQVM::Get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& des
     }
     case OT_ARRAY:
       if (key._type == OT_INTEGER || key._type == OT_FLOAT) {
-        SQInteger i = key._type == OT_INTEGER ? _integer(key) : (SQInteger)_float(key);
+        SQInteger i = key._type == OT_INTEGER ? _integer(key) : SQ_FloatToInteger(_float(key));
         if (i >= 0 && i < _array(self)->Size()) { dest = RealVal(_array(self)->_values[(size_t)i]); return true; }
         return false;
       }
@@ -404,7 +404,7 @@ bool SQVM::Get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& des
       break;
     case OT_STRING:
       if (key._type == OT_INTEGER || key._type == OT_FLOAT) {
-        SQInteger i = key._type == OT_INTEGER ? _integer(key) : (SQInteger)_float(key);
+        SQInteger i = key._type == OT_INTEGER ? _integer(key) : SQ_FloatToInteger(_float(key));
         SQInteger len = _string(self)->_len;
         if (i < 0) i += len;
         if (i >= 0 && i < len) { dest.SetInt((SQInteger)(signed char)_string(self)->_val[i]); return true; }
@@ -484,7 +484,7 @@ bool SQVM::Set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPt
       break;
     case OT_ARRAY:
       if (key._type == OT_INTEGER || key._type == OT_FLOAT) {
-        SQInteger i = key._type == OT_INTEGER ? _integer(key) : (SQInteger)_float(key);
+        SQInteger i = key._type == OT_INTEGER ? _integer(key) : SQ_FloatToInteger(_float(key));
         if (i >= 0 && i < _array(self)->Size()) { _array(self)->_values[(size_t)i] = val; return true; }
         return Raise_IdxError(key);
       }
