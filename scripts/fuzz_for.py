@@ -7,7 +7,7 @@ writing what it finds into a scratch corpus in front of the committed one, which
 changes. A target that crashes, leaks or times out fails; its reproducer is kept under
 BUILD/fuzz-findings/. Prints one line per target and a closing "N passed, N failed" line.
 
-    python3 scripts/fuzz_for.py BUILD_DIR SECONDS
+    python3 scripts/fuzz_for.py BUILD_DIR SECONDS [SKIPPED_TARGET ...]
 """
 import json
 import os
@@ -29,15 +29,19 @@ def fuzz_commands(build_dir):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) < 3:
         print(__doc__)
         return 2
     build_dir, seconds = os.path.abspath(sys.argv[1]), int(sys.argv[2])
+    skipped = set(sys.argv[3:])
     findings = os.path.join(build_dir, "fuzz-findings")
     os.makedirs(findings, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix="orvane-fuzz-")
     running = []
     for name, command, env in fuzz_commands(build_dir):
+        if os.path.basename(command[0]) in skipped:
+            print(f"{name}: skipped")
+            continue
         program, args = command[0], [a for a in command[1:] if a != "-runs=0"]
         corpus = os.path.join(scratch, name)
         os.makedirs(corpus)
