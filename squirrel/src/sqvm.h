@@ -132,6 +132,14 @@ struct SQVM : public SQCollectable {
 
   // object protocol
   bool Get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest, bool raw, bool rooted);
+  // Get with delegation and metamethods for the index opcodes; on a miss raises the index
+  // error unless a metamethod already raised one. self and key must not live on the stack.
+  bool GetOrRaise(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest) {
+    if (Get(self, key, dest, false, false)) return true;
+    if (!_metaerror) Raise_IdxError(key);
+    _metaerror = false;
+    return false;
+  }
   bool GetDefault(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest);
   bool Set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool raw);
   bool NewSlot(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool bstatic);

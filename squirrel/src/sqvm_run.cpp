@@ -257,11 +257,7 @@ dispatch:
     }
     SAVE();
     SQObjectPtr s = self, k = key, tmp;
-    if (!Get(s, k, tmp, false, false)) {
-      if (!_metaerror) Raise_IdxError(k);
-      _metaerror = false;
-      THROW();
-    }
+    if (!GetOrRaise(s, k, tmp)) THROW();
     REFRESH();
     R(ARG0) = std::move(tmp);
     NEXT_SAFE;
@@ -278,11 +274,7 @@ dispatch:
     }
     SAVE();
     SQObjectPtr s = self, k = key, tmp;
-    if (!Get(s, k, tmp, false, false)) {
-      if (!_metaerror) Raise_IdxError(k);
-      _metaerror = false;
-      THROW();
-    }
+    if (!GetOrRaise(s, k, tmp)) THROW();
     REFRESH();
     R(ARG0) = std::move(tmp);
     NEXT_SAFE;
@@ -789,11 +781,7 @@ dispatch:
     }
     SAVE();
     SQObjectPtr self = selfr, key = keyr, tmp;
-    if (!Get(self, key, tmp, false, false)) {
-      if (!_metaerror) Raise_IdxError(key);
-      _metaerror = false;
-      THROW();
-    }
+    if (!GetOrRaise(self, key, tmp)) THROW();
     REFRESH();
     R(ARG0 + 1) = std::move(self);
     R(ARG0) = std::move(tmp);
