@@ -41,6 +41,16 @@ if [ "$SETUP" = 1 ]; then
 fi
 
 status=0
+failures=()   # one line per failed stage or test, repeated at the end where logs are cut
+
+fail() { status=1; failures+=("$*"); echo "test.sh: $* FAILED"; }
+
+# failed_tests DIR STAGE: records every test ctest listed as failed in DIR.
+failed_tests() {
+  local log="$1/Testing/Temporary/LastTestsFailed.log" line
+  [ -f "$log" ] || { fail "$2 (ctest)"; return; }
+  while IFS= read -r line; do fail "$2: test ${line#*:}"; done < "$log"
+}
 
 # build_and_test DIR NAME [cmake args...] [-- ctest args...]: configure, build, run ctest.
 build_and_test() {
@@ -51,15 +61,16 @@ build_and_test() {
   ctest_args=("$@")
 
   step "Configuring $name ($dir)"
-  cmake -S "$ROOT" -B "$dir" "${cmake_args[@]}" || { status=1; echo "test.sh: configure of $name FAILED"; return; }
+  cmake -S "$ROOT" -B "$dir" "${cmake_args[@]}" || { fail "configure of $name"; return; }
   step "Building $name with $JOBS jobs"
   # Keep going past a broken target, so the tests of everything else still run.
   local keep_going=(-k)
   grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt" && keep_going=(-k 0)
-  cmake --build "$dir" -j "$JOBS" -- "${keep_going[@]}" || { status=1; echo "test.sh: build of $name FAILED"; }
+  cmake --build "$dir" -j "$JOBS" -- "${keep_going[@]}" || fail "build of $name"
   step "Testing $name"
+  rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
   "${XVFB[@]}" ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --timeout 600 "${ctest_args[@]}" \
-    || status=1
+    || failed_tests "$dir" "$name"
 }
 
 build_and_test "$ROOT/build" "main build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -82,9 +93,10 @@ if [ "$FUZZ" = 1 ]; then
     mapfile -t fuzzers < <(cmake --build "$dir" --target help | sed -n 's/^\.\.\. \(.*_fuzzer\)$/\1/p')
     step "Building ${#fuzzers[@]} fuzz targets: ${fuzzers[*]}"
     if [ "${#fuzzers[@]}" -gt 0 ]; then
-      cmake --build "$dir" -j "$JOBS" --target "${fuzzers[@]}" || { status=1; echo "test.sh: build of fuzz targets FAILED"; }
+      cmake --build "$dir" -j "$JOBS" --target "${fuzzers[@]}" || fail "build of fuzz targets"
       step "Running the fuzz targets on their seeds"
-      ctest --test-dir "$dir" -j "$JOBS" --output-on-failure -L fuzz || status=1
+      rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
+      ctest --test-dir "$dir" -j "$JOBS" --output-on-failure -L fuzz || failed_tests "$dir" "fuzz seeds"
       if [ "$FUZZ_SECONDS" -gt 0 ]; then
         step "Fuzzing every target for $FUZZ_SECONDS seconds, all at once"
         # The two targets that run scripts stop a runaway script only through line events,
@@ -92,15 +104,19 @@ if [ "$FUZZ" = 1 ]; then
         # gigabytes: a timed run of them can fail on a loop or on memory, not on a fault. They
         # run on their seeds above; fuzz them by hand (README).
         python3 "$ROOT/scripts/fuzz_for.py" "$dir" "$FUZZ_SECONDS" \
-          squirrel_run_fuzzer squirrel_run_closure_fuzzer || status=1
+          squirrel_run_fuzzer squirrel_run_closure_fuzzer || fail "timed fuzzing"
       fi
     fi
   else
-    status=1
-    echo "test.sh: configure of fuzz targets FAILED"
+    fail "configure of fuzz targets"
   fi
 fi
 
 echo
-if [ "$status" = 0 ]; then echo "test.sh: all tests passed"; else echo "test.sh: FAILURES (see above)"; fi
+if [ "$status" = 0 ]; then
+  echo "test.sh: all tests passed"
+else
+  echo "test.sh: FAILURES (details above):"
+  printf '  %s\n' "${failures[@]}"
+fi
 exit "$status"

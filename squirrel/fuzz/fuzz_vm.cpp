@@ -30,6 +30,7 @@ SQInteger Take(SQUserPointer up, SQUserPointer dst, SQInteger n) {
   return (SQInteger)k;
 }
 
+const SQInteger kStepBudget = 20000;
 const SQInteger kLineBudget = 20000;
 SQInteger g_lines = 0;
 
@@ -39,7 +40,8 @@ void CountLines(HSQUIRRELVM v, SQInteger type, const SQChar*, SQInteger, const S
 
 }  // namespace
 
-void StartLineBudget(HSQUIRRELVM v) {
+void StartBudgets(HSQUIRRELVM v) {
+  sq_setstepbudget(v, kStepBudget);
   g_lines = 0;
   sq_enabledebuginfo(v, SQTrue);
   sq_setnativedebughook(v, CountLines);

@@ -6,9 +6,10 @@
 // A VM with the base, math and string libraries whose output goes nowhere.
 HSQUIRRELVM OpenFuzzVM();
 
-// Enables line information and a native debug hook that fails the run after a budget of
-// line events (the only bound on scripts that loop forever).
-void StartLineBudget(HSQUIRRELVM v);
+// Sets the VM's step budget, which ends every run whatever the code, and enables line
+// information with a native debug hook that raises an error after a budget of line events
+// (so the hook paths are fuzzed too).
+void StartBudgets(HSQUIRRELVM v);
 
 // Writes the closure on top of the stack into out; returns whether the writer accepted it.
 bool WriteClosureBytes(HSQUIRRELVM v, std::string& out);

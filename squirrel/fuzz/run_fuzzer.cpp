@@ -1,11 +1,11 @@
 // Compiles arbitrary source, passes it through the closure stream and runs what was read back,
-// stopped after a budget of line events by the native debug hook.
+// stopped by the step budget (and a budget of line events through a native debug hook).
 #include <string>
 #include "fuzz_vm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HSQUIRRELVM v = OpenFuzzVM();
-  StartLineBudget(v);
+  StartBudgets(v);
   std::string stream;
   if (SQ_SUCCEEDED(sq_compilebuffer(v, (const SQChar*)data, (SQInteger)size, "fuzz.nut", SQFalse)) &&
       WriteClosureBytes(v, stream)) {

@@ -407,12 +407,20 @@ SQUIRREL_API SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos
 // while sq_enabledebuginfo is on (off by default), 'l' for each line reached and at the head
 // of every loop iteration, with the source name, line and function name. Native functions
 // report no events; the hook's own code reports none either. A hook replaces the other kind.
-// Instruction budget (fuzzers, untrusted scripts): enable debug info before compiling, set a
-// native hook that counts 'l' events and calls sq_throwerror when the count runs out; the
-// error is raised in the script at that point (a script that catches it is stopped again at
-// its next line or call). sq_throwerror/sq_throwobject are the hook's only way to raise.
+// A native hook may call sq_throwerror/sq_throwobject: the error is raised in the script at
+// that point.
 SQUIRREL_API void sq_setdebughook(HSQUIRRELVM v);
 SQUIRREL_API void sq_setnativedebughook(HSQUIRRELVM v, SQDEBUGHOOK hook);
+
+/* step budget (an extension: fuzzers, untrusted scripts) */
+// Bounds the work of every script run in the VM and its threads, whatever the bytecode: each
+// backward jump, call of a script function and error caught by a try costs one step, so a
+// loop iteration or a call is never free. Once the steps are spent, the next one raises
+// "step budget exhausted", which no try catches, and so does every call and loop after it
+// until a new budget is set. steps < 0 removes the budget (the default).
+SQUIRREL_API void sq_setstepbudget(HSQUIRRELVM v, SQInteger steps);
+// The steps left, or -1 without a budget.
+SQUIRREL_API SQInteger sq_getstepbudget(HSQUIRRELVM v);
 
 /* value helpers */
 #define sq_type(o) ((o)._type)

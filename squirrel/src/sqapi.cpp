@@ -99,6 +99,13 @@ void sq_setnativedebughook(HSQUIRRELVM v, SQDEBUGHOOK hook) {
   v->SetDebugHook(SQObjectPtr(), hook);
 }
 
+void sq_setstepbudget(HSQUIRRELVM v, SQInteger steps) {
+  _ss(v)->_budgeted = steps >= 0;
+  _ss(v)->_stepsleft = steps >= 0 ? steps : 0;
+}
+
+SQInteger sq_getstepbudget(HSQUIRRELVM v) { return _ss(v)->_budgeted ? _ss(v)->_stepsleft : -1; }
+
 void sq_close(HSQUIRRELVM v) {
   SQSharedState* ss = _ss(v);
   ss->_closing = true;

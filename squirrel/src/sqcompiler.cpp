@@ -33,7 +33,7 @@ const SQInteger kMaxNesting = 600;
 
 class Compiler {
  public:
-  Compiler(SQVM* vm, const char* sourcename) : _vm(vm), _shared(vm->_sharedstate) {
+  Compiler(SQVM* vm, const char* sourcename) : _shared(vm->_sharedstate) {
     _sourcename = SQObjectPtr(_shared->Str(sourcename));
   }
 
@@ -66,7 +66,6 @@ class Compiler {
   SQInteger _errline = 0, _errcol = 0;
 
  private:
-  SQVM* _vm;
   SQSharedState* _shared;
   SQLexer _lex;
   SQFuncState* _fs = nullptr;

@@ -44,6 +44,11 @@ struct SQSharedState {
   // A C++ exception thrown by a native function: the script unwinds without running its
   // catch blocks, and the outermost sq_call rethrows it to the embedding program.
   std::exception_ptr _nativeexception;
+  // Step budget (sq_setstepbudget): backward jumps, script calls and caught errors each cost
+  // one step; once none is left every call and loop iteration fails and no trap catches.
+  bool _budgeted = false;
+  SQInteger _stepsleft = 0;
+  bool BudgetSpent() const { return _budgeted && _stepsleft == 0; }
   bool _closing = false;
   std::vector<char> _scratchpad;
   SQVM* _rootvm = nullptr;

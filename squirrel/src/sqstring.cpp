@@ -1,5 +1,6 @@
 #include "sqstring.h"
 #include <cstdlib>
+#include <new>
 #include "sqstate.h"
 
 SQStringTable::SQStringTable() { Resize(256); }
@@ -31,8 +32,9 @@ SQString* SQStringTable::Add(SQSharedState* ss, const char* s, SQInteger len) {
   for (SQString* p = _buckets[b]; p; p = p->_next) {
     if (p->_hash == h && p->_len == len && memcmp(p->_val, s, (size_t)len) == 0) return p;
   }
-  void* mem = std::malloc(sizeof(SQString) + (size_t)len);
-  if (!mem) throw std::bad_alloc();
+  // through operator new like every other object, so a program that replaces it sees (and
+  // can bound) the memory of strings too; it throws std::bad_alloc when out of memory
+  void* mem = ::operator new(sizeof(SQString) + (size_t)len);
   SQString* ns = new (mem) SQString();
   ns->_shared = ss;
   ns->_hash = h;
@@ -61,5 +63,5 @@ SQString* SQString::Create(SQSharedState* ss, const char* s, SQInteger len) {
 void SQString::Release() {
   _shared->_strings.Remove(this);
   this->~SQString();
-  std::free(this);
+  ::operator delete(this);
 }

@@ -483,6 +483,16 @@ bool SQVM::Execute(const SQObjectPtr& closure, SQInteger nargs, SQInteger stackb
   return Run(outres, raiseerror);
 }
 
+bool SQVM::ChargeStep() {
+  SQSharedState* ss = _ss(this);
+  if (ss->_stepsleft > 0) {
+    ss->_stepsleft--;
+    return true;
+  }
+  Raise_Error("step budget exhausted");
+  return false;
+}
+
 bool SQVM::HandleError(bool raiseerror) {
   const bool nativeexception = bool(_ss(this)->_nativeexception);
   if (!_error_notified && !nativeexception) {
@@ -498,7 +508,9 @@ bool SQVM::HandleError(bool raiseerror) {
     }
   }
   for (;;) {
-    if (ci->_ntraps > 0 && !nativeexception) {
+    // a caught error costs a step: a trap may lead back to code already run
+    // (once the budget is spent, a try that would catch turns the error into the budget's)
+    if (ci->_ntraps > 0 && !nativeexception && Step()) {
       SQVMTrap t = _etraps.back();
       _etraps.pop_back();
       ci->_ntraps--;

@@ -101,6 +101,9 @@ struct SQVM : public SQCollectable {
   bool RunLoop(SQObjectPtr& outres, bool raiseerror);
   bool HandleError(bool raiseerror);
   SQObjectPtr _genresult;  // generator made by a root-level call of a generator function
+  // Charges one step of the budget (when set); false, with the error raised, when none is left.
+  bool Step() { return !_ss(this)->_budgeted || ChargeStep(); }
+  bool ChargeStep();
   bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
   bool CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,
                   bool& suspend);

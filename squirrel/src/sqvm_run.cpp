@@ -20,6 +20,13 @@
 #define ARG2 (i->_arg2)
 #define ARG3 (i->_arg3)
 #define THROW() goto exception
+// A jump; a backward one is a loop iteration and costs a step when a budget is set.
+#define JUMP(off)                                                   \
+  do {                                                              \
+    int32_t off_ = (off);                                           \
+    ip += off_;                                                     \
+    if (off_ < 0 && _ss(this)->_budgeted) goto charge_step;         \
+  } while (0)
 
 #if defined(__GNUC__)
 #define SQ_COMPUTED_GOTO 1
@@ -101,6 +108,7 @@ void SQVM::LeaveFrame() {
 // Sets up a script call; the arguments are at stackbase (this first). target is the
 // caller's register for the result.
 bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall) {
+  if (!Step()) return false;
   SQFunctionProto* f = closure->proto();
   SQInteger paramssize = f->_nparams;
   SQInteger newtop = stackbase + f->_stacksize;
@@ -578,7 +586,7 @@ dispatch:
       if (!CMP_OP(i->op == OP_JLT ? OP_LT : OP_LE, o1, o2, r)) THROW();
       REFRESH();
     }
-    if (!r) ip += ARG1;
+    if (!r) JUMP(ARG1);
     NEXT;
   }
   CASE(CMP3) {
@@ -639,13 +647,13 @@ dispatch:
     R(ARG0).SetInt(~_integer(R(ARG1)));
     NEXT;
   }
-  CASE(JMP) { ip += ARG1; NEXT; }
+  CASE(JMP) { JUMP(ARG1); NEXT; }
   CASE(JZ) {
-    if (SQ_IsFalse(R(ARG0))) ip += ARG1;
+    if (SQ_IsFalse(R(ARG0))) JUMP(ARG1);
     NEXT;
   }
   CASE(JNZ) {
-    if (!SQ_IsFalse(R(ARG0))) ip += ARG1;
+    if (!SQ_IsFalse(R(ARG0))) JUMP(ARG1);
     NEXT;
   }
   CASE(TAILCALL) {
@@ -663,6 +671,7 @@ dispatch:
       SQInteger newtop = _stackbase + f->_stacksize;
       if (f->_nparams == nargs && !f->_varparams && c->_env._type != OT_WEAKREF && newtop + 8 <= _stacksize) {
         // the common tail call: exact arguments, room on the stack; the frame is reused as is
+        if (!Step()) THROW();
         SQObject old = ci->_closure;
         c->_uiRef++;
         ci->_closure._type = OT_CLOSURE;
@@ -698,6 +707,7 @@ dispatch:
           newtop + 8 <= _stacksize && _callsstack.size() < _callsstack.capacity() &&
           _callsstack.size() < (size_t)SQ_MAX_CALL_DEPTH) {
         // the common call: exact arguments, room on both stacks
+        if (!Step()) THROW();
         c->_uiRef++;
         SQInteger prevtop = _top;
         ci = &_callsstack.push_unchecked();
@@ -908,7 +918,7 @@ dispatch:
       SQInteger pos = it._type == OT_INTEGER ? _integer(it) : 0;
       SQArray* arr = _array(cont);
       // unsigned: a negative position (only crafted bytecode can store one) ends the loop too
-      if ((SQUnsignedInteger)pos >= (SQUnsignedInteger)arr->Size()) { ip += ARG1; NEXT; }
+      if ((SQUnsignedInteger)pos >= (SQUnsignedInteger)arr->Size()) { JUMP(ARG1); NEXT; }
       // The value is taken first: crafted code may name the container's register as a
       // destination, and writing there can release the array.
       SETREAL(R(ARG2 + 1), arr->_values[(size_t)pos]);
@@ -921,7 +931,7 @@ dispatch:
     bool finished;
     if (!FOREACH_OP(o1, o2, o3, o4, finished)) THROW();
     REFRESH();
-    if (finished) { ip += ARG1; NEXT_SAFE; }
+    if (finished) { JUMP(ARG1); NEXT_SAFE; }
     R(ARG2) = std::move(o2);
     R(ARG2 + 1) = std::move(o3);
     R(ARG2 + 2) = std::move(o4);
@@ -995,6 +1005,11 @@ dispatch:
     }
   }
 #endif
+
+charge_step:
+  SAVE();
+  if (!ChargeStep()) THROW();
+  NEXT;
 
 collect:
   // every value the loop holds is in a register or a frame, where the collector sees it

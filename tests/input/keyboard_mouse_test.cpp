@@ -10,12 +10,15 @@
 #include <functional>
 #include <string>
 
+#include <unistd.h>
+
 #include "core/log.h"
 #include "input/input.h"
 
 namespace {
 
-constexpr const char* kLogName = "input_keyboard_mouse_test.log";
+// ctest runs each case in its own process, at once: every process has its own log.
+    inline const std::string kLogName = "input_keyboard_mouse_test." + std::to_string(getpid()) + ".log";
 // Input from another process arrives asynchronously; this only bounds a broken run.
 constexpr Uint32 kPatienceMs = 10000;
 
@@ -46,7 +49,7 @@ protected:
         }
         windowId_ = std::to_string(info.info.x11.window);
         log_ = new Log;
-        log_->open(kLogName);
+        log_->open(kLogName.c_str());
         started_ = InitInput(log_);
         if (!started_) return;
         // Pointer inside and keyboard focus on the window, so that X delivers both to it.
@@ -58,7 +61,7 @@ protected:
     static void TearDownTestSuite() {
         if (started_) ShutdownInput();
         delete log_;
-        std::remove(kLogName);
+        std::remove(kLogName.c_str());
         if (window_) SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }

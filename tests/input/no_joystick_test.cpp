@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "core/log.h"
 #include "input/input.h"
 
@@ -18,20 +20,21 @@ class NoJoystick : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         log_ = new Log;
-        log_->open(kLogName);
+        log_->open(kLogName.c_str());
         started_ = InitInput(log_);
     }
     static void TearDownTestSuite() {
         if (started_) ShutdownInput();
         delete log_;
-        std::remove(kLogName);
+        std::remove(kLogName.c_str());
     }
     void SetUp() override {
         ASSERT_TRUE(started_);
         if (GetNumJoysticks() != 0) GTEST_SKIP() << "a joystick is attached to this machine";
     }
 
-    static constexpr const char* kLogName = "input_no_joystick_test.log";
+    // ctest runs each case in its own process, at once: every process has its own log.
+    static inline const std::string kLogName = "input_no_joystick_test." + std::to_string(getpid()) + ".log";
     static inline Log* log_ = nullptr;
     static inline bool started_ = false;
 };

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 #include "core/log.h"
@@ -43,7 +45,7 @@ protected:
         for (const PadShape& pad : kPads)
             if (Attach(pad.name, pad.axes, pad.buttons, pad.hats) < 0) return;
         log_ = new Log;
-        log_->open(kLogName);
+        log_->open(kLogName.c_str());
         started_ = InitInput(log_);
         if (!started_) return;
         // Our own references to the devices, to move their controls.
@@ -54,7 +56,7 @@ protected:
             if (handle) SDL_JoystickClose(handle);
         if (started_) ShutdownInput();
         delete log_;
-        std::remove(kLogName);
+        std::remove(kLogName.c_str());
         while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     }
@@ -77,7 +79,8 @@ protected:
         EXPECT_FALSE(GetEvent(event)) << "unexpected event of type " << event.type;
     }
 
-    static constexpr const char* kLogName = "input_virtual_joystick_test.log";
+    // ctest runs each case in its own process, at once: every process has its own log.
+    static inline const std::string kLogName = "input_virtual_joystick_test." + std::to_string(getpid()) + ".log";
     static inline Log* log_ = nullptr;
     static inline bool started_ = false;
     static inline SDL_Joystick* handles_[kNumPads] = {};
@@ -224,7 +227,7 @@ TEST_F(VirtualJoystick, DevicesWithoutForceFeedback) {
 }
 
 TEST_F(VirtualJoystick, StartsWithoutLogging) {
-    std::FILE* file = std::fopen(kLogName, "rb");
+    std::FILE* file = std::fopen(kLogName.c_str(), "rb");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(std::fgetc(file), EOF);
     std::fclose(file);
