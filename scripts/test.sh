@@ -99,12 +99,7 @@ if [ "$FUZZ" = 1 ]; then
       ctest --test-dir "$dir" -j "$JOBS" --output-on-failure -L fuzz || failed_tests "$dir" "fuzz seeds"
       if [ "$FUZZ_SECONDS" -gt 0 ]; then
         step "Fuzzing every target for $FUZZ_SECONDS seconds, all at once"
-        # The two targets that run scripts stop a runaway script only through line events,
-        # which crafted bytecode can leave out, and a budgeted script can still build
-        # gigabytes: a timed run of them can fail on a loop or on memory, not on a fault. They
-        # run on their seeds above; fuzz them by hand (README).
-        python3 "$ROOT/scripts/fuzz_for.py" "$dir" "$FUZZ_SECONDS" \
-          squirrel_run_fuzzer squirrel_run_closure_fuzzer || fail "timed fuzzing"
+        python3 "$ROOT/scripts/fuzz_for.py" "$dir" "$FUZZ_SECONDS" || fail "timed fuzzing"
       fi
     fi
   else
