@@ -100,8 +100,13 @@ void sq_setnativedebughook(HSQUIRRELVM v, SQDEBUGHOOK hook) {
 }
 
 void sq_setstepbudget(HSQUIRRELVM v, SQInteger steps) {
-  _ss(v)->_budgeted = steps >= 0;
-  _ss(v)->_stepsleft = steps >= 0 ? steps : 0;
+  SQSharedState* ss = _ss(v);
+  ss->_budgeted = steps >= 0;
+  ss->_stepsleft = steps >= 0 ? steps : 0;
+  // every VM of the state (the threads too) keeps its own copy of the flag
+  for (SQCollectable* c = ss->_gcchain; c; c = c->_gcnext) {
+    if (SQVM* t = dynamic_cast<SQVM*>(c)) t->_budgeted = ss->_budgeted;
+  }
 }
 
 SQInteger sq_getstepbudget(HSQUIRRELVM v) { return _ss(v)->_budgeted ? _ss(v)->_stepsleft : -1; }

@@ -9,7 +9,7 @@
 #include "sqclosure.h"
 #include "sqstate.h"
 
-SQVM::SQVM(SQSharedState* ss) { Link(ss); }
+SQVM::SQVM(SQSharedState* ss) : _budgeted(ss->_budgeted) { Link(ss); }
 
 SQVM::~SQVM() {
   Finalize();

@@ -50,6 +50,7 @@ struct SQVM : public SQCollectable {
   SQObjectPtr _errorhandler;
   SQObjectPtr _debughook;
   SQDEBUGHOOK _nativedebughook = nullptr;
+  bool _budgeted = false;     // the shared state has a step budget (copied here for the loop)
   bool _hooked = false;       // a debug hook is set: the loop reports calls, returns, lines
   bool _inhook = false;       // the hook is running: no events for its own code
   bool _hookthrew = false;    // the native hook called sq_throwerror/sq_throwobject
@@ -102,7 +103,7 @@ struct SQVM : public SQCollectable {
   bool HandleError(bool raiseerror);
   SQObjectPtr _genresult;  // generator made by a root-level call of a generator function
   // Charges one step of the budget (when set); false, with the error raised, when none is left.
-  bool Step() { return !_ss(this)->_budgeted || ChargeStep(); }
+  bool Step() { return !_budgeted || ChargeStep(); }
   bool ChargeStep();
   bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
   bool CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,

@@ -25,7 +25,7 @@
   do {                                                              \
     int32_t off_ = (off);                                           \
     ip += off_;                                                     \
-    if (off_ < 0 && _ss(this)->_budgeted) goto charge_step;         \
+    if (off_ < 0 && _budgeted) goto charge_step;                    \
   } while (0)
 
 #if defined(__GNUC__)

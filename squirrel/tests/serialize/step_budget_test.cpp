@@ -79,6 +79,13 @@ TEST_F(StepBudget, StaysSpentUntilANewBudgetIsSet) {
   EXPECT_EQ(sq_getstepbudget(v()), -1);
 }
 
+TEST_F(StepBudget, CoversThreadsMadeBeforeIt) {
+  ASSERT_TRUE(vm.Compile("::t <- newthread(function() { while (1) {} });", "thread.nut"));
+  ASSERT_TRUE(vm.CallTop()) << vm.err;
+  EXPECT_FALSE(RunSource("::t.call();"));
+  EXPECT_EQ(sq_getstepbudget(v()), 0);
+}
+
 // One function of the given instructions (stack of 6, no literals, no line markers).
 std::string CraftedFunction(const std::vector<SQInstruction>& code) {
   StreamBuilder b;
