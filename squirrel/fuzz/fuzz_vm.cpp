@@ -57,6 +57,13 @@ HSQUIRRELVM OpenFuzzVM() {
   return v;
 }
 
+void RunLimited(HSQUIRRELVM v) {
+  sq_pushroottable(v);
+  LimitMemory(true);
+  sq_call(v, 1, SQFalse, SQFalse);
+  LimitMemory(false);
+}
+
 bool WriteClosureBytes(HSQUIRRELVM v, std::string& out) {
   out.clear();
   return SQ_SUCCEEDED(sq_writeclosure(v, Append, &out));

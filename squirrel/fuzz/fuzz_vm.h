@@ -11,6 +11,14 @@ HSQUIRRELVM OpenFuzzVM();
 // (so the hook paths are fuzzed too).
 void StartBudgets(HSQUIRRELVM v);
 
+// While on, allocations fail (std::bad_alloc) past 256 MB more live than at the call, or past
+// 512 MB allocated since it; the VM reports them as "out of memory". On only around script runs:
+// the fuzz loop and sq_close must never see a failing allocation.
+void LimitMemory(bool on);
+
+// Calls the closure on top of the stack with the root table as this, under LimitMemory.
+void RunLimited(HSQUIRRELVM v);
+
 // Writes the closure on top of the stack into out; returns whether the writer accepted it.
 bool WriteClosureBytes(HSQUIRRELVM v, std::string& out);
 

@@ -8,8 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartBudgets(v);
   size_t consumed;
   if (ReadClosureBytes(v, data, size, consumed)) {
-    sq_pushroottable(v);
-    sq_call(v, 1, SQFalse, SQFalse);
+    RunLimited(v);
   }
   sq_close(v);
   return 0;

@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sq_pop(v, 1);
     size_t consumed;
     if (!ReadClosureBytes(v, (const uint8_t*)stream.data(), stream.size(), consumed)) FuzzFail("the reader refused written code");
-    sq_pushroottable(v);
-    sq_call(v, 1, SQFalse, SQFalse);
+    RunLimited(v);
   }
   sq_close(v);
   return 0;
