@@ -136,14 +136,6 @@ SQInteger soundSet(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger soundTypeOf(HSQUIRRELVM v) {
-    Args args(v);
-    args.self<ISound>(kSoundType);
-    if (args.failed()) return args.error();
-    sq_pushstring(v, "Sound", -1);
-    return 1;
-}
-
 SQInteger soundToString(HSQUIRRELVM v) {
     Args args(v);
     ISound* self = args.self<ISound>(kSoundType);
@@ -190,7 +182,7 @@ const FunctionEntry kSoundMethods[] = {
     {"isSeekable", "Sound.isSeekable", soundQuery<&ISound::isSeekable>},
     {"_get", "Sound._get", soundGet},
     {"_set", "Sound._set", soundSet},
-    {"_typeof", "Sound._typeof", soundTypeOf},
+    {"_typeof", "Sound._typeof", TypeOf<kSoundType>},
     {"_tostring", "Sound._tostring", soundToString},
     {nullptr, nullptr, nullptr}};
 
@@ -236,14 +228,6 @@ SQInteger effectSet(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger effectTypeOf(HSQUIRRELVM v) {
-    Args args(v);
-    args.self<ISoundEffect>(kSoundEffectType);
-    if (args.failed()) return args.error();
-    sq_pushstring(v, "SoundEffect", -1);
-    return 1;
-}
-
 SQInteger effectToString(HSQUIRRELVM v) {
     Args args(v);
     ISoundEffect* self = args.self<ISoundEffect>(kSoundEffectType);
@@ -282,7 +266,7 @@ const FunctionEntry kEffectMethods[] = {
     {"stop", "SoundEffect.stop", effectCall<&ISoundEffect::stop>},
     {"_get", "SoundEffect._get", effectGet},
     {"_set", "SoundEffect._set", effectSet},
-    {"_typeof", "SoundEffect._typeof", effectTypeOf},
+    {"_typeof", "SoundEffect._typeof", TypeOf<kSoundEffectType>},
     {"_tostring", "SoundEffect._tostring", effectToString},
     {nullptr, nullptr, nullptr}};
 

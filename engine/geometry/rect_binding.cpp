@@ -120,14 +120,6 @@ SQInteger set(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger typeOf(HSQUIRRELVM v) {
-    Args args(v);
-    args.self<Rect>(kRectType);
-    if (args.failed()) return args.error();
-    sq_pushstring(v, "Rect", -1);
-    return 1;
-}
-
 SQInteger cloned(HSQUIRRELVM v) {
     Args args(v);
     Rect* self = args.self<Rect>(kRectType);
@@ -191,7 +183,7 @@ const FunctionEntry kMethods[] = {
     {"containsRect", "Rect.containsRect", containsRect},
     {"_get", "Rect._get", get},
     {"_set", "Rect._set", set},
-    {"_typeof", "Rect._typeof", typeOf},
+    {"_typeof", "Rect._typeof", TypeOf<kRectType>},
     {"_cloned", "Rect._cloned", cloned},
     {"_tostring", "Rect._tostring", toString},
     {nullptr, nullptr, nullptr}};

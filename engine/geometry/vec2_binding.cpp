@@ -195,14 +195,6 @@ SQInteger set(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger typeOf(HSQUIRRELVM v) {
-    Args args(v);
-    args.self<Vec2>(kVec2Type);
-    if (args.failed()) return args.error();
-    sq_pushstring(v, "Vec2", -1);
-    return 1;
-}
-
 SQInteger cloned(HSQUIRRELVM v) {
     Args args(v);
     Vec2* self = args.self<Vec2>(kVec2Type);
@@ -273,7 +265,7 @@ const FunctionEntry kMethods[] = {
     {"_mul", "Vec2._mul", scale<false>},
     {"_get", "Vec2._get", get},
     {"_set", "Vec2._set", set},
-    {"_typeof", "Vec2._typeof", typeOf},
+    {"_typeof", "Vec2._typeof", TypeOf<kVec2Type>},
     {"_cloned", "Vec2._cloned", cloned},
     {"_tostring", "Vec2._tostring", toString},
     {nullptr, nullptr, nullptr}};

@@ -257,14 +257,6 @@ SQInteger set(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger typeOf(HSQUIRRELVM v) {
-    Args args(v);
-    args.self<Canvas>(kCanvasType);
-    if (args.failed()) return args.error();
-    sq_pushstring(v, "Canvas", -1);
-    return 1;
-}
-
 SQInteger toDisplayString(HSQUIRRELVM v) {
     Args args(v);
     Canvas* self = args.self<Canvas>(kCanvasType);
@@ -330,7 +322,7 @@ const FunctionEntry kMethods[] = {
     {"flipVertically", "Canvas.flipVertically", flipVertically},
     {"_get", "Canvas._get", get},
     {"_set", "Canvas._set", set},
-    {"_typeof", "Canvas._typeof", typeOf},
+    {"_typeof", "Canvas._typeof", TypeOf<kCanvasType>},
     {"_tostring", "Canvas._tostring", toDisplayString},
     {"_nexti", "Canvas._nexti", nexti},
     {"_cloned", "Canvas._cloned", cloned},

@@ -94,14 +94,6 @@ SQInteger get(HSQUIRRELVM v) {
     return ThrowMissingMember(v);
 }
 
-SQInteger typeOf(HSQUIRRELVM v) {
-    Args args(v);
-    args.self<Texture>(kTextureType);
-    if (args.failed()) return args.error();
-    sq_pushstring(v, "Texture", -1);
-    return 1;
-}
-
 SQInteger cloned(HSQUIRRELVM v) {
     Args args(v);
     args.selfIsInstance(kTextureType);
@@ -155,7 +147,7 @@ const FunctionEntry kMethods[] = {
     {"updatePixels", "Texture.updatePixels", updatePixels},
     {"createCanvas", "Texture.createCanvas", createCanvas},
     {"_get", "Texture._get", get},
-    {"_typeof", "Texture._typeof", typeOf},
+    {"_typeof", "Texture._typeof", TypeOf<kTextureType>},
     {"_cloned", "Texture._cloned", cloned},
     {"_tostring", "Texture._tostring", toDisplayString},
     {nullptr, nullptr, nullptr}};

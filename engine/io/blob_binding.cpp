@@ -221,14 +221,6 @@ SQInteger set(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger typeOf(HSQUIRRELVM v) {
-    Args args(v);
-    args.self<Blob>(kBlobType);
-    if (args.failed()) return args.error();
-    sq_pushstring(v, "Blob", -1);
-    return 1;
-}
-
 SQInteger toDisplayString(HSQUIRRELVM v) {
     Args args(v);
     Blob* self = args.self<Blob>(kBlobType);
@@ -332,7 +324,7 @@ const FunctionEntry kMethods[] = {
     {"_add", "Blob._add", concat},
     {"_get", "Blob._get", get},
     {"_set", "Blob._set", set},
-    {"_typeof", "Blob._typeof", typeOf},
+    {"_typeof", "Blob._typeof", TypeOf<kBlobType>},
     {"_tostring", "Blob._tostring", toDisplayString},
     {"_nexti", "Blob._nexti", nexti},
     {"_cloned", "Blob._cloned", cloned},

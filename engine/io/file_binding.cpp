@@ -15,14 +15,6 @@ SQInteger getName(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger typeOf(HSQUIRRELVM v) {
-    Args args(v);
-    args.self<File>(kFileType);
-    if (args.failed()) return args.error();
-    sq_pushstring(v, "File", -1);
-    return 1;
-}
-
 SQInteger toDisplayString(HSQUIRRELVM v) {
     Args args(v);
     File* self = args.self<File>(kFileType);
@@ -60,7 +52,7 @@ SQInteger open(HSQUIRRELVM v) {
 
 const FunctionEntry kMethods[] = {
     {"getName", "File.getName", getName},
-    {"_typeof", "File._typeof", typeOf},
+    {"_typeof", "File._typeof", TypeOf<kFileType>},
     {"_tostring", "File._tostring", toDisplayString},
     {nullptr, nullptr, nullptr}};
 

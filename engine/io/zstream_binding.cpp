@@ -82,14 +82,6 @@ SQInteger finish(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger typeOf(HSQUIRRELVM v) {
-    Args args(v);
-    args.self<ZStream>(kZStreamType);
-    if (args.failed()) return args.error();
-    sq_pushstring(v, "ZStream", -1);
-    return 1;
-}
-
 SQInteger toString(HSQUIRRELVM v) {
     Args args(v);
     ZStream* self = args.self<ZStream>(kZStreamType);
@@ -108,7 +100,7 @@ const FunctionEntry kMethods[] = {
     {"compress", "ZStream.compress", compress},
     {"decompress", "ZStream.decompress", decompress},
     {"finish", "ZStream.finish", finish},
-    {"_typeof", "ZStream._typeof", typeOf},
+    {"_typeof", "ZStream._typeof", TypeOf<kZStreamType>},
     {"_tostring", "ZStream._tostring", toString},
     {nullptr, nullptr, nullptr}};
 

@@ -217,6 +217,17 @@ private:
     SQInteger error_ = 0;
 };
 
+// The _typeof member of every class: checks `this`, then answers the class's name.
+//     {"_typeof", "Rect._typeof", TypeOf<kRectType>},
+template <const ClassType& type>
+SQInteger TypeOf(HSQUIRRELVM v) {
+    Args args(v);
+    args.selfPointer(type);
+    if (args.failed()) return args.error();
+    sq_pushstring(v, type.name, -1);
+    return 1;
+}
+
 // --- Native data of a stack value without raising --------------------------------------
 
 // The native data of the instance at stack index idx when its class carries type's tag and

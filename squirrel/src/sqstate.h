@@ -48,7 +48,6 @@ struct SQSharedState {
   // one step; once none is left every call and loop iteration fails and no trap catches.
   bool _budgeted = false;
   SQInteger _stepsleft = 0;
-  bool BudgetSpent() const { return _budgeted && _stepsleft == 0; }
   bool _closing = false;
   std::vector<char> _scratchpad;
   SQVM* _rootvm = nullptr;

@@ -11,6 +11,7 @@
 #include "io/paths.h"
 #include "io/stream_binding.h"
 #include "script/register.h"
+#include "script_eval.h"
 #include "sound_files.h"
 #include "temp_dir.h"
 
@@ -20,31 +21,8 @@ const bool kAudioOpen = (UseNullAudioOutput(), true);
 constexpr const char* kSource = "/data/game.nut";
 constexpr int32_t kFrames = 48000 * 5;
 
-std::string Describe(HSQUIRRELVM v, SQInteger idx) {
-    switch (sq_gettype(v, idx)) {
-        case OT_NULL: return "null";
-        case OT_INTEGER: {
-            SQInteger i = 0;
-            sq_getinteger(v, idx, &i);
-            return std::to_string(i);
-        }
-        case OT_BOOL: {
-            SQBool b = SQFalse;
-            sq_getbool(v, idx, &b);
-            return b ? "true" : "false";
-        }
-        case OT_STRING: {
-            const SQChar* s = nullptr;
-            sq_getstring(v, idx, &s);
-            return std::string("\"") + s + "\"";
-        }
-        default: return "<other>";
-    }
-}
-
 std::string ErrorText(const char* function, const std::string& message) {
-    return std::string("error: Error in '") + kSource + "' in line 1 while executing " + function +
-           ": " + message;
+    return testing_support::EngineErrorText(kSource, function, message);
 }
 
 class AudioBinding : public testing::Test {
@@ -72,26 +50,7 @@ protected:
     // Runs the statements, then "return (expression);", and describes the result or the
     // error raised.
     static std::string Eval(const std::string& expression, const std::string& before = "") {
-        const std::string code = before + " return (" + expression + ");";
-        const SQInteger top = sq_gettop(vm_);
-        std::string result;
-        if (SQ_FAILED(sq_compilebuffer(vm_, code.c_str(), static_cast<SQInteger>(code.size()),
-                                       kSource, SQTrue))) {
-            result = "compile error";
-        } else {
-            sq_pushroottable(vm_);
-            if (SQ_SUCCEEDED(sq_call(vm_, 1, SQTrue, SQFalse))) {
-                result = Describe(vm_, -1);
-            } else {
-                sq_getlasterror(vm_);
-                const SQChar* text = nullptr;
-                result = sq_gettype(vm_, -1) == OT_STRING && SQ_SUCCEEDED(sq_getstring(vm_, -1, &text))
-                             ? std::string("error: ") + text
-                             : "error of type " + Describe(vm_, -1);
-            }
-        }
-        sq_settop(vm_, top);
-        return result;
+        return testing_support::EvalDescribed(vm_, before + " return (" + expression + ");", kSource);
     }
 
     // Sets a root slot to a new Blob instance holding the bytes.

@@ -14,58 +14,16 @@
 #include "core/log.h"
 #include "input/input.h"
 #include "script/register.h"
+#include "script_eval.h"
 
 namespace {
 
 constexpr const char* kSource = "/data/game.nut";
 constexpr int kPadAxes = 2, kPadButtons = 4, kPadHats = 1;
 
-// A value as text: integers and bools as written, strings quoted, tables as {k=v,...}
-// with the keys sorted.
-std::string Describe(HSQUIRRELVM v, SQInteger idx) {
-    switch (sq_gettype(v, idx)) {
-    case OT_NULL:
-        return "null";
-    case OT_INTEGER: {
-        SQInteger i = 0;
-        sq_getinteger(v, idx, &i);
-        return std::to_string(i);
-    }
-    case OT_BOOL: {
-        SQBool b = SQFalse;
-        sq_getbool(v, idx, &b);
-        return b ? "true" : "false";
-    }
-    case OT_STRING: {
-        const SQChar* s = nullptr;
-        sq_getstring(v, idx, &s);
-        return std::string("\"") + s + "\"";
-    }
-    case OT_TABLE: {
-        std::vector<std::pair<std::string, std::string>> slots;
-        const SQInteger table = idx < 0 ? sq_gettop(v) + idx + 1 : idx;
-        sq_pushnull(v);
-        while (SQ_SUCCEEDED(sq_next(v, table))) {
-            const SQChar* key = nullptr;
-            sq_getstring(v, -2, &key);
-            slots.emplace_back(key ? key : "?", Describe(v, -1));
-            sq_pop(v, 2);
-        }
-        sq_pop(v, 1);
-        std::sort(slots.begin(), slots.end());
-        std::string text = "{";
-        for (const auto& [key, value] : slots) text += (text.size() > 1 ? "," : "") + key + "=" + value;
-        return text + "}";
-    }
-    default:
-        return "<other>";
-    }
-}
-
 // The fixed prefix and tail of an engine error raised by a function on line 1.
 std::string ErrorText(const char* function, const std::string& message) {
-    return std::string("error: Error in '") + kSource + "' in line 1 while executing " + function +
-           ": " + message;
+    return testing_support::EngineErrorText(kSource, function, message);
 }
 
 class InputBinding : public testing::Test {
@@ -108,26 +66,7 @@ protected:
 
     // Runs "return (expression);" and describes the result or the error raised.
     static std::string Eval(const std::string& expression) {
-        const std::string code = "return (" + expression + ");";
-        const SQInteger top = sq_gettop(vm_);
-        std::string result;
-        if (SQ_FAILED(sq_compilebuffer(vm_, code.c_str(), static_cast<SQInteger>(code.size()),
-                                       kSource, SQTrue))) {
-            result = "compile error";
-        } else {
-            sq_pushroottable(vm_);
-            if (SQ_SUCCEEDED(sq_call(vm_, 1, SQTrue, SQFalse))) {
-                result = Describe(vm_, -1);
-            } else {
-                sq_getlasterror(vm_);
-                const SQChar* text = nullptr;
-                result = sq_gettype(vm_, -1) == OT_STRING && SQ_SUCCEEDED(sq_getstring(vm_, -1, &text))
-                             ? std::string("error: ") + text
-                             : "error of type " + Describe(vm_, -1);
-            }
-        }
-        sq_settop(vm_, top);
-        return result;
+        return testing_support::EvalDescribed(vm_, "return (" + expression + ");", kSource);
     }
 
     static void Push(const SDL_Event& event) {

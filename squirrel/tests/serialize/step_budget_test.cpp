@@ -40,7 +40,6 @@ TEST_F(StepBudget, StopsEveryKindOfRunawayScript) {
       "local a = [3, 1, 2]; while (1) a.sort(@(x, y) x <=> y);",
   };
   for (const char* src : scripts) {
-    vm.err.clear();
     EXPECT_FALSE(RunSource(src)) << src;
     EXPECT_EQ(vm.LastError(), "step budget exhausted") << src;
     EXPECT_EQ(sq_getstepbudget(v()), 0) << src;
