@@ -103,8 +103,11 @@ bool WriteContainer(HSQUIRRELVM v, SQInteger index, IStream* stream, const HSQOB
     OpenContainer open(o);
     if (!open.entered()) return false;
     const SQInteger count = sq_getsize(v, index);
+    // A class's _dump may change the container while it is being written; the values
+    // written would then not match the count, and the reader would fail on them.
     return WriteMarkerAnd(stream, marker, static_cast<uint32_t>(count)) &&
-           WriteContents(v, index, stream, marker == ObjectMarker::Table);
+           WriteContents(v, index, stream, marker == ObjectMarker::Table) &&
+           sq_getsize(v, index) == count;
 }
 
 bool IsCallable(SQObjectType type) { return type == OT_CLOSURE || type == OT_NATIVECLOSURE; }
@@ -320,14 +323,18 @@ bool ReadValue(HSQUIRRELVM v, IStream* stream) {
 
 }  // namespace
 
+// Both hold a reference to the stream for the whole call: a class's _dump or _load may
+// drop the script's last one (closing the File, running the Blob's constructor again).
 bool WriteObject(HSQUIRRELVM v, SQInteger index, IStream* stream) {
     if (!stream || !stream->isWriteable()) return false;
+    const Ref<IStream> hold = Ref<IStream>::share(stream);
     if (index < 0) index = sq_gettop(v) + index + 1;
     return WriteValue(v, index, stream);
 }
 
 bool ReadObject(HSQUIRRELVM v, IStream* stream) {
     if (!stream || !stream->isReadable()) return false;
+    const Ref<IStream> hold = Ref<IStream>::share(stream);
     const SQInteger top = sq_gettop(v);
     if (ReadValue(v, stream)) return true;
     sq_settop(v, top);
