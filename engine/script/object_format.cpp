@@ -112,18 +112,27 @@ bool WriteContainer(HSQUIRRELVM v, SQInteger index, IStream* stream, const HSQOB
 
 bool IsCallable(SQObjectType type) { return type == OT_CLOSURE || type == OT_NATIVECLOSURE; }
 
-// Marker and type tag here; the class's static _dump writes its name and payload.
+// Whether what _dump writes for an instance of a class with this tag can be read back. The
+// engine's native _dump functions write the name of their own class, whose tag the reader
+// expects; a script class derived from one has no tag (its instances would be stored under
+// the base's name with tag 0), so it must bring a _dump of its own.
+bool CanDump(SQObjectType dump, SQUserPointer classTag) {
+    return dump == OT_CLOSURE || (dump == OT_NATIVECLOSURE && classTag != nullptr);
+}
+
+// Marker and type tag here; the class's static _dump writes its name and payload. An
+// instance that cannot be written adds nothing to the stream.
 bool WriteInstance(HSQUIRRELVM v, SQInteger index, IStream* stream, const HSQOBJECT& o) {
     OpenContainer open(o);
     if (!open.entered()) return false;
     const SQInteger top = sq_gettop(v);
     bool ok = false;
     SQUserPointer tag = nullptr;
-    if (SQ_SUCCEEDED(sq_getclass(v, index)) && SQ_SUCCEEDED(sq_gettypetag(v, -1, &tag)) &&
-        WriteMarkerAnd(stream, ObjectMarker::Instance,
-                       static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tag)))) {
+    if (SQ_SUCCEEDED(sq_getclass(v, index)) && SQ_SUCCEEDED(sq_gettypetag(v, -1, &tag))) {
         sq_pushstring(v, "_dump", 5);
-        if (SQ_SUCCEEDED(sq_rawget(v, -2)) && IsCallable(sq_gettype(v, -1))) {
+        if (SQ_SUCCEEDED(sq_rawget(v, -2)) && CanDump(sq_gettype(v, -1), tag) &&
+            WriteMarkerAnd(stream, ObjectMarker::Instance,
+                           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tag)))) {
             sq_pushroottable(v);
             sq_push(v, index);
             PushStream(v, stream);

@@ -91,6 +91,14 @@ function canvases() {
     cut.seek(0);
     expectError("truncated canvas", @() LoadObject(cut), "LoadObject", "Error deserializing");
     damagedSizes("Canvas", 200);
+
+    // A derived class saved through Canvas's own _dump could not be read back.
+    local derived = (class extends Canvas {})(2, 2);
+    local out = Blob();
+    expectError("derived canvas", @() DumpObject(derived, out), "DumpObject", "Error serializing");
+    expectError("derived canvas in an array", @() DumpObject([1, derived], Blob()), "DumpObject",
+                "Error serializing");
+    expect("derived canvas writes nothing", out.getSize(), 0);
 }
 
 function texturesWithoutWindow() {
@@ -127,6 +135,11 @@ function textures() {
     expect("texture size", back.width + "x" + back.height, "5x3");
     expect("texture pixels include updates", sameCanvas(back.createCanvas(), c), true);
     damagedSizes("Texture", 400);
+
+    local derived = (class extends Texture {})(numbered(2, 2));
+    local out = Blob();
+    expectError("derived texture", @() DumpObject(derived, out), "DumpObject", "Error serializing");
+    expect("derived texture writes nothing", out.getSize(), 0);
 }
 
 function main() {
