@@ -82,20 +82,26 @@ SQInteger ReadFromStream(SQUserPointer stream, SQUserPointer data, SQInteger siz
 
 bool WriteValue(HSQUIRRELVM v, SQInteger index, IStream* stream);
 
-// Writes the elements (arrays) or key/value pairs (tables) in iteration order.
-bool WriteContents(HSQUIRRELVM v, SQInteger index, IStream* stream, bool withKeys) {
+// Writes the elements (arrays) or key/value pairs (tables) in iteration order, exactly
+// count of them: a class's _dump may change the container while it is being written, and
+// any other number would not match the count the reader goes by.
+bool WriteContents(HSQUIRRELVM v, SQInteger index, IStream* stream, bool withKeys,
+                   SQInteger count) {
     const SQInteger top = sq_gettop(v);
+    SQInteger written = 0;
     sq_pushnull(v);
     while (SQ_SUCCEEDED(sq_next(v, index))) {
         const SQInteger value = sq_gettop(v);
-        if ((withKeys && !WriteValue(v, value - 1, stream)) || !WriteValue(v, value, stream)) {
+        if (written == count || (withKeys && !WriteValue(v, value - 1, stream)) ||
+            !WriteValue(v, value, stream)) {
             sq_settop(v, top);
             return false;
         }
+        ++written;
         sq_pop(v, 2);
     }
     sq_settop(v, top);
-    return true;
+    return written == count;
 }
 
 bool WriteContainer(HSQUIRRELVM v, SQInteger index, IStream* stream, const HSQOBJECT& o,
@@ -103,11 +109,8 @@ bool WriteContainer(HSQUIRRELVM v, SQInteger index, IStream* stream, const HSQOB
     OpenContainer open(o);
     if (!open.entered()) return false;
     const SQInteger count = sq_getsize(v, index);
-    // A class's _dump may change the container while it is being written; the values
-    // written would then not match the count, and the reader would fail on them.
     return WriteMarkerAnd(stream, marker, static_cast<uint32_t>(count)) &&
-           WriteContents(v, index, stream, marker == ObjectMarker::Table) &&
-           sq_getsize(v, index) == count;
+           WriteContents(v, index, stream, marker == ObjectMarker::Table, count);
 }
 
 bool IsCallable(SQObjectType type) { return type == OT_CLOSURE || type == OT_NATIVECLOSURE; }
