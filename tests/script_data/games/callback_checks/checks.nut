@@ -89,7 +89,8 @@ function main() {
     local changes = [
         ["array emptied", function() { ::data.clear(); }, [Marker(1), 2, 3]],
         ["array grown", function() { ::data.extend([9, 9, 9]); }, [Marker(1), 2]],
-        ["table emptied", function() { ::data.clear(); }, {a = Marker(1), b = 2, c = 3}],
+        // Every slot is a Marker, so the first one written empties the table before the rest.
+        ["table emptied", function() { ::data.clear(); }, {a = Marker(1), b = Marker(2)}],
         ["table grown", function() { for (local i = 0; i < 100; i++) ::data[i] <- i; }, {a = Marker(1)}],
     ];
     foreach (c in changes) {
