@@ -361,9 +361,12 @@ SQInteger ReadPixelPayload(HSQUIRRELVM v, IStream* stream, Canvas** canvas) {
     int32_t height = in.i32();
     if (!in.ok()) return RaiseScriptError(v, "Read error");
     if (width < 1 || height < 1) return RaiseScriptError(v, "Invalid dimensions");
-    if (!Canvas::sizeAllowed(width, height)) throw OutOfMemory();
+    // The bytes first: a damaged save fails as a script error, which the game can catch,
+    // before its size could reach the canvas limit and end the game as out of memory.
     const uint64_t size = uint64_t(width) * uint64_t(height) * 4;
     if (!StreamMayHold(stream, size)) return RaiseScriptError(v, "Read error");
+    // Only from a stream that cannot tell its end: no canvas this big exists to be dumped.
+    if (!Canvas::sizeAllowed(width, height)) return RaiseScriptError(v, "Invalid dimensions");
     Ref<Canvas> result = Ref<Canvas>::adopt(NewCanvas(width, height));
     uint8_t* pixels = result->getPixels();
     for (uint64_t done = 0; done < size;) {

@@ -17,6 +17,7 @@ void ZStream::end() {
     if (mode_ == Decompressing) inflateEnd(&codec_);
     mode_ = Idle;
     ended_ = false;
+    tooLarge_ = false;
 }
 
 bool ZStream::start(Mode wanted) {
@@ -29,14 +30,21 @@ bool ZStream::start(Mode wanted) {
     return true;
 }
 
-void ZStream::appendChunk(Blob* out, int32_t filled) {
-    if (filled <= 0) return;
-    int32_t oldSize = out->size();
+bool ZStream::appendChunk(Blob* out, int32_t filled) {
+    if (filled <= 0) return true;
+    const int32_t oldSize = out->size();
+    // In 64 bits: a chunk of 2^30 bytes after 2^30 bytes of output overflows 32.
+    if (int64_t(oldSize) + filled > Blob::kMaxCapacity) {
+        tooLarge_ = true;
+        return false;
+    }
     out->setSize(oldSize + filled);
     std::memcpy(out->data() + oldSize, chunk_->data(), size_t(filled));
+    return true;
 }
 
 bool ZStream::run(const uint8_t* input, int32_t length, Blob* out) {
+    if (tooLarge_) return false;
     // The input may live inside out (compress(b, b)): take the bytes before out is reset.
     std::vector<uint8_t> copy;
     if (out->data() && input >= out->data() && input < out->data() + out->capacity()) {
@@ -60,15 +68,15 @@ bool ZStream::run(const uint8_t* input, int32_t length, Blob* out) {
         if ((result != Z_OK && result != Z_BUF_ERROR) || (stalled && codec_.avail_out != 0)) return false;
         if (codec_.avail_in == 0) break;
         if (codec_.avail_out == 0) {
-            appendChunk(out, chunk);
+            if (!appendChunk(out, chunk)) return false;
             codec_.next_out = chunk_->data();
             codec_.avail_out = uInt(chunk);
         }
     }
-    appendChunk(out, chunk - int32_t(codec_.avail_out));
+    const bool appended = appendChunk(out, chunk - int32_t(codec_.avail_out));
     codec_.next_in = nullptr;
     codec_.avail_in = 0;
-    return true;
+    return appended;
 }
 
 bool ZStream::CompressInto(const uint8_t* input, int32_t length, Blob* out) {
@@ -82,6 +90,10 @@ bool ZStream::DecompressInto(const uint8_t* input, int32_t length, Blob* out) {
 bool ZStream::FinishInto(Blob* out) {
     if (mode_ == Idle) return false;
     out->setSize(0);
+    if (tooLarge_) {
+        end();
+        return true;
+    }
     const int32_t chunk = chunkSize();
     codec_.next_in = nullptr;
     codec_.avail_in = 0;
@@ -96,9 +108,9 @@ bool ZStream::FinishInto(Blob* out) {
             break;  // a damaged or incomplete input still hands over what was produced
         }
         if (result == Z_BUF_ERROR && codec_.avail_out == uInt(chunk)) break;  // no progress possible
-        appendChunk(out, chunk);
+        if (!appendChunk(out, chunk)) break;
     }
-    appendChunk(out, chunk - int32_t(codec_.avail_out));
-    end();
-    return true;
+    const bool appended = !tooLarge_ && appendChunk(out, chunk - int32_t(codec_.avail_out));
+    end();  // past the limit too: the stream cannot go on, and the object is idle again
+    return appended;
 }

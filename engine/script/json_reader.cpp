@@ -1,5 +1,6 @@
 #include "script/json_reader.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 #include <rapidjson/memorystream.h>
@@ -20,7 +21,14 @@ public:
     bool Uint(unsigned u) { return u <= INT32_MAX ? Int(int(u)) : Double(double(u)); }
     bool Int64(int64_t i) { return Double(double(i)); }
     bool Uint64(uint64_t u) { return Double(double(u)); }
-    bool Double(double d) { sq_pushfloat(v_, static_cast<SQFloat>(d)); return attach(); }
+    // A number beyond the range of the script's floats fails the parse, as one beyond a
+    // double's does, instead of becoming an infinity that JSON text cannot hold.
+    bool Double(double d) {
+        const SQFloat f = static_cast<SQFloat>(d);
+        if (!std::isfinite(f)) return false;
+        sq_pushfloat(v_, f);
+        return attach();
+    }
     bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }  // not requested
     bool String(const char* s, rapidjson::SizeType length, bool) {
         sq_pushstring(v_, s, SQInteger(length));

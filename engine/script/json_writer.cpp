@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -86,7 +87,11 @@ bool AppendValue(HSQUIRRELVM v, SQInteger idx, std::string& out) {
             out.append(digits, end);
             return true;
         }
-        case OT_FLOAT: AppendJsonFloat(o._unVal.fFloat, out); return true;
+        case OT_FLOAT:
+            // JSON has no infinities or NaN; text such as "inf" would not parse back.
+            if (!std::isfinite(o._unVal.fFloat)) return false;
+            AppendJsonFloat(o._unVal.fFloat, out);
+            return true;
         case OT_STRING: {
             const SQChar* text = nullptr;
             SQInteger length = 0;

@@ -9,8 +9,9 @@
 constexpr int kMaxJsonNesting = 1000;
 
 // Appends the value at stack index idx to out. False (out then holds a partial text) for
-// values JSON cannot hold, non-string keys, structures that contain themselves and nesting
-// deeper than kMaxJsonNesting. The stack is left as it was.
+// values JSON cannot hold (infinite and NaN floats included), non-string keys, structures
+// that contain themselves and nesting deeper than kMaxJsonNesting. The stack is left as it
+// was.
 bool AppendJsonValue(HSQUIRRELVM v, SQInteger idx, std::string& out);
 
 // A float as the default formatting of a text stream writes a single-precision value: six

@@ -82,20 +82,26 @@ SQInteger ReadFromStream(SQUserPointer stream, SQUserPointer data, SQInteger siz
 
 bool WriteValue(HSQUIRRELVM v, SQInteger index, IStream* stream);
 
-// Writes the elements (arrays) or key/value pairs (tables) in iteration order.
-bool WriteContents(HSQUIRRELVM v, SQInteger index, IStream* stream, bool withKeys) {
+// Writes the elements (arrays) or key/value pairs (tables) in iteration order, exactly
+// count of them: a class's _dump may change the container while it is being written, and
+// any other number would not match the count the reader goes by.
+bool WriteContents(HSQUIRRELVM v, SQInteger index, IStream* stream, bool withKeys,
+                   SQInteger count) {
     const SQInteger top = sq_gettop(v);
+    SQInteger written = 0;
     sq_pushnull(v);
     while (SQ_SUCCEEDED(sq_next(v, index))) {
         const SQInteger value = sq_gettop(v);
-        if ((withKeys && !WriteValue(v, value - 1, stream)) || !WriteValue(v, value, stream)) {
+        if (written == count || (withKeys && !WriteValue(v, value - 1, stream)) ||
+            !WriteValue(v, value, stream)) {
             sq_settop(v, top);
             return false;
         }
+        ++written;
         sq_pop(v, 2);
     }
     sq_settop(v, top);
-    return true;
+    return written == count;
 }
 
 bool WriteContainer(HSQUIRRELVM v, SQInteger index, IStream* stream, const HSQOBJECT& o,
@@ -104,23 +110,32 @@ bool WriteContainer(HSQUIRRELVM v, SQInteger index, IStream* stream, const HSQOB
     if (!open.entered()) return false;
     const SQInteger count = sq_getsize(v, index);
     return WriteMarkerAnd(stream, marker, static_cast<uint32_t>(count)) &&
-           WriteContents(v, index, stream, marker == ObjectMarker::Table);
+           WriteContents(v, index, stream, marker == ObjectMarker::Table, count);
 }
 
 bool IsCallable(SQObjectType type) { return type == OT_CLOSURE || type == OT_NATIVECLOSURE; }
 
-// Marker and type tag here; the class's static _dump writes its name and payload.
+// Whether what _dump writes for an instance of a class with this tag can be read back. The
+// engine's native _dump functions write the name of their own class, whose tag the reader
+// expects; a script class derived from one has no tag (its instances would be stored under
+// the base's name with tag 0), so it must bring a _dump of its own.
+bool CanDump(SQObjectType dump, SQUserPointer classTag) {
+    return dump == OT_CLOSURE || (dump == OT_NATIVECLOSURE && classTag != nullptr);
+}
+
+// Marker and type tag here; the class's static _dump writes its name and payload. An
+// instance that cannot be written adds nothing to the stream.
 bool WriteInstance(HSQUIRRELVM v, SQInteger index, IStream* stream, const HSQOBJECT& o) {
     OpenContainer open(o);
     if (!open.entered()) return false;
     const SQInteger top = sq_gettop(v);
     bool ok = false;
     SQUserPointer tag = nullptr;
-    if (SQ_SUCCEEDED(sq_getclass(v, index)) && SQ_SUCCEEDED(sq_gettypetag(v, -1, &tag)) &&
-        WriteMarkerAnd(stream, ObjectMarker::Instance,
-                       static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tag)))) {
+    if (SQ_SUCCEEDED(sq_getclass(v, index)) && SQ_SUCCEEDED(sq_gettypetag(v, -1, &tag))) {
         sq_pushstring(v, "_dump", 5);
-        if (SQ_SUCCEEDED(sq_rawget(v, -2)) && IsCallable(sq_gettype(v, -1))) {
+        if (SQ_SUCCEEDED(sq_rawget(v, -2)) && CanDump(sq_gettype(v, -1), tag) &&
+            WriteMarkerAnd(stream, ObjectMarker::Instance,
+                           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tag)))) {
             sq_pushroottable(v);
             sq_push(v, index);
             PushStream(v, stream);
@@ -320,14 +335,18 @@ bool ReadValue(HSQUIRRELVM v, IStream* stream) {
 
 }  // namespace
 
+// Both hold a reference to the stream for the whole call: a class's _dump or _load may
+// drop the script's last one (closing the File, running the Blob's constructor again).
 bool WriteObject(HSQUIRRELVM v, SQInteger index, IStream* stream) {
     if (!stream || !stream->isWriteable()) return false;
+    const Ref<IStream> hold = Ref<IStream>::share(stream);
     if (index < 0) index = sq_gettop(v) + index + 1;
     return WriteValue(v, index, stream);
 }
 
 bool ReadObject(HSQUIRRELVM v, IStream* stream) {
     if (!stream || !stream->isReadable()) return false;
+    const Ref<IStream> hold = Ref<IStream>::share(stream);
     const SQInteger top = sq_gettop(v);
     if (ReadValue(v, stream)) return true;
     sq_settop(v, top);

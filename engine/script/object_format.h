@@ -28,6 +28,9 @@ constexpr int kMaxObjectNesting = 1000;
 // Writes the value at stack position index (negative counts from the top). False when the
 // stream is missing or not writeable, the value (or something inside it) cannot be written,
 // a structure contains itself, or a write fails; what was written before stays written.
+// Instances need a static _dump; an instance of a script class derived from an engine class
+// (Rect, Blob, Canvas, ...) needs one of its own, since the engine's would write a value
+// that names the base class and cannot be read back.
 bool WriteObject(HSQUIRRELVM v, SQInteger index, IStream* stream);
 
 // Reads one value and leaves it pushed. On failure the stack is as before the call. Lengths

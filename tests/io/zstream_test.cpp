@@ -5,6 +5,7 @@
 
 #include "io/blob.h"
 #include "io/zstream.h"
+#include "zlib_zeros.h"
 
 namespace {
 
@@ -144,6 +145,27 @@ TEST_F(ZStreamCodec, SwitchingKindDiscardsTheRunningStream) {
     ASSERT_TRUE(z->CompressInto(text.data(), int32_t(text.size()), out.get()));
     EXPECT_EQ(z->mode(), ZStream::Compressing);
     EXPECT_EQ(decompress(packed), text);
+}
+
+// 2 GiB of zeros in 2 MB: the output of one call would pass the 2^30-byte blob limit. The
+// call fails (the binding raises "Error decompressing") instead of growing the blob beyond
+// the limit, which ended the game; finish then ends the stream without more output.
+TEST_F(ZStreamCodec, OutputBeyondTheBlobLimitFailsTheCall) {
+    const Bytes zeros = testing_support::ZlibOfZeros(int64_t(1) << 31);
+    for (int32_t chunk : {512, 1 << 20}) {
+        SCOPED_TRACE(chunk);
+        z->setChunkSize(chunk);
+        EXPECT_FALSE(z->DecompressInto(zeros.data(), int32_t(zeros.size()), out.get()));
+        EXPECT_LE(out->size(), Blob::kMaxCapacity);
+        EXPECT_EQ(z->mode(), ZStream::Decompressing);
+        EXPECT_FALSE(z->DecompressInto(zeros.data(), 100, out.get())) << "the stream went on";
+        EXPECT_TRUE(z->FinishInto(out.get()));
+        EXPECT_EQ(out->size(), 0);
+        EXPECT_EQ(z->mode(), ZStream::Idle);
+        out->releaseBuffer();
+    }
+    Bytes hello = {'h', 'e', 'l', 'l', 'o'};
+    EXPECT_EQ(decompress(compress(hello)), hello) << "the object is usable again";
 }
 
 }  // namespace

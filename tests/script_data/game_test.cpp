@@ -8,6 +8,7 @@
 #include <vector>
 #include "engine_runner.h"
 #include "game_folders.h"
+#include "zlib_zeros.h"
 
 namespace fs = std::filesystem;
 using testing_support::EngineGame;
@@ -110,6 +111,39 @@ TEST(ScriptFiles, UnreadableFileCannotBeEvaluated) {
               "Error in '/data/game.nut' in line 3 while executing RequireScript: Could not "
               "evaluate script '/data/locked'\n")
         << run.log << run.stderrText;
+}
+
+// 2 GiB of zeros in 2 MB decompressed with the largest chunk: the second chunk would take
+// the output past the blob limit (and its size past 32 bits). The script catches the error
+// and the object is usable again.
+TEST(ZStreamLimit, DecompressionBombIsACatchableError) {
+    EngineGame game;
+    const std::vector<uint8_t> zeros = testing_support::ZlibOfZeros(int64_t(1) << 31);
+    game.writeFile("data/zeros.z", std::string(zeros.begin(), zeros.end()));
+    game.writeFile("data/game.nut",
+                   "function main() {\n"
+                   "  local f = File.Open(\"zeros.z\");\n"
+                   "  f.seek(0, Stream.END);\n"
+                   "  local size = f.tell();\n"
+                   "  f.seek(0);\n"
+                   "  local data = f.read(size);\n"
+                   "  local z = ZStream();\n"
+                   "  z.setBufferSize(1 << 30);\n"
+                   "  try { z.decompress(data); print(\"decompressed\"); } catch (e) { print(e); }\n"
+                   "  print(z.finish().getSize());\n"
+                   "  z.setBufferSize(512);\n"
+                   "  local packed = z.compress(Blob.FromString(\"again\"));\n"
+                   "  packed.append(z.finish());\n"
+                   "  local text = z.decompress(packed);\n"
+                   "  text.append(z.finish());\n"
+                   "  print(text.toString());\n"
+                   "}\n");
+    RunResult run = RunGame(game);
+    EXPECT_TRUE(run.exitedCleanly()) << run.log << run.stderrText;
+    EXPECT_EQ(run.output,
+              "Error in '/data/game.nut' in line 9 while executing ZStream.decompress: Error "
+              "decompressing\n0\nagain\n")
+        << run.log;
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ TEST(HostileInput, ObjectReaderFailsCleanly) {
         Dump(vm, "{a = [1, {b = \"c\"}], [7] = Rect(1, 2, 3, 4)}"),
         Dump(vm, "[Blob.FromString(\"xyz\"), Vec2(1.0, 2.0), [[[]]]]"),
         Dump(vm, "\"a longer string with some text in it\""),
+        Dump(vm, "[Canvas(2, 3), {c = Canvas(1, 1)}]"),
         Dump(vm, "{f = function(a, b = 2) { local t = [a, b, \"s\"]; foreach (v in t) a += v; return a; }}"),
     };
     Mutator mutate(1234, seeds);

@@ -120,6 +120,11 @@ TEST_F(Json, RefusesWhatJsonCannotHold) {
         "(function() { local t = {}; t.self <- t; return t; })()",
         "(function() { local a = []; a.append({k = a}); return a; })()",
         "(function() { local a = []; for (local i = 0; i < 1001; i++) a = [a]; return a; })()",
+        // JSON has no infinities or NaN: text for them would not parse back.
+        "1e38 * 10.0",
+        "-1e38 * 10.0",
+        "1e38 * 10.0 * 0.0",
+        "[1.5, {a = -1e38 * 10.0}]",
     };
     for (const char* expression : kCases) EXPECT_EQ(stringify(expression), "(failed)") << expression;
 }
@@ -152,6 +157,8 @@ TEST_F(Json, ParsesEachKindOfValue) {
         {"1.0", "typeof x + x", "float1"},
         {"1e2", "typeof x + x", "float100"},
         {"-2.5E-1", "typeof x + x", "float-0.25"},
+        {"3.4028235e38", "typeof x + x", "float3.40282e+38"},  // rounds to the largest float
+        {"1e-50", "typeof x + x", "float0"},
         {"{\"a\": 1, \"a\": 2}", "x.a.tostring() + x.len()", "21"},
         {"\"a\\\"b\"", "x.len() + x", "3a\"b"},
         {"\"\\u00e9\"", "x == \"\\xc3\\xa9\"", "true"},
@@ -171,6 +178,8 @@ TEST_F(Json, RejectsAnythingButExactlyOneValue) {
         "[1] x", "[1][2]", "01", "1.", ".5", "+1", "0x10", "'x'", "NaN", "Infinity", "[1,,2]",
         "\"\\x41\"", "\"\\u12\"", "\"tab\there\"", "{\"a\":1,}", "/* c */ 1",
         std::string("[1]\0", 4), std::string("\0[1]", 4), std::string("\"a\0b\"", 5), "1e999",
+        // Numbers beyond the range of the script's 32-bit floats.
+        "1e39", "-3.5e38", "[0, 1e300]",
     };
     for (const std::string& text : kCases) EXPECT_EQ(parse(text), "(failed)") << text;
 }

@@ -131,6 +131,57 @@ TEST_F(ObjectFormat, WriteFailsForWhatItCannotHold) {
     }
 }
 
+// The engine's _dump functions write the name of their own class, so an instance of a script
+// class derived from one would be stored under the base's name with the subclass's tag, and
+// could never be read back. Nothing is written for such an instance, nor for one whose
+// class has no _dump.
+TEST_F(ObjectFormat, InstancesThatCouldNotBeReadBackWriteNothing) {
+    const char* const kCases[] = {
+        "(class extends Rect {})(1, 2, 3, 4)",
+        "(class extends Vec2 {})(1.0, 2.0)",
+        "(class extends Blob {})(3)",
+        "(class extends (class extends Rect {}) {})(0, 0, 1, 1)",  // two steps down
+        "(class { static _dump = Rect._dump; static _load = Rect._load; })()",
+        "Stream()",
+    };
+    HSQUIRRELVM v = vm.vm();
+    for (const char* expression : kCases) {
+        const SQInteger top = sq_gettop(v);
+        ASSERT_TRUE(vm.run(std::string("return ") + expression)) << expression;
+        Ref<Blob> out = Ref<Blob>::adopt(NewBlob(0));
+        EXPECT_FALSE(WriteObject(v, -1, out.get())) << expression;
+        EXPECT_EQ(out->size(), 0) << expression;
+        EXPECT_EQ(sq_gettop(v), top + 1) << expression;
+        // Inside containers the whole write fails.
+        ASSERT_TRUE(vm.run(std::string("return {list = [1, ") + expression + "]}")) << expression;
+        EXPECT_FALSE(WriteObject(v, -1, out.get())) << expression;
+        sq_settop(v, top);
+    }
+}
+
+// A derived class that brings its own _dump and _load is written and read back as itself.
+TEST_F(ObjectFormat, DerivedClassWithItsOwnDumpAndLoadRoundTrips) {
+    ASSERT_TRUE(vm.run(
+        "Tile <- class extends Rect {\n"
+        "  kind = null;\n"
+        "  constructor(x, y, k) { base.constructor(x, y, 1, 1); kind = k; }\n"
+        "  static function _dump(tile, stream) {\n"
+        "    stream.writeNumber('i', 4); stream.writeString(\"Tile\");\n"
+        "    stream.writeNumber('i', tile.x); stream.writeNumber('i', tile.y);\n"
+        "    DumpObject(tile.kind, stream);\n"
+        "  }\n"
+        "  static function _load(stream) {\n"
+        "    local x = stream.readNumber('i');\n"
+        "    local y = stream.readNumber('i');\n"
+        "    return Tile(x, y, LoadObject(stream));\n"
+        "  }\n"
+        "}"));
+    sq_pop(vm.vm(), 1);
+    EXPECT_EQ(load(dump("[Tile(3, 4, \"wall\")]"),
+                   "(x[0] instanceof Tile) + \" \" + x[0].x + x[0].y + x[0].width + x[0].kind"),
+              "true 341wall");
+}
+
 TEST_F(ObjectFormat, NestingUpToTheLimitWorksBothWays) {
     std::string bytes = dump("(function() { local a = []; for (local i = 1; i < " +
                              std::to_string(kMaxObjectNesting) + "; i++) a = [a]; return a; })()");

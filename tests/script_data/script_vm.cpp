@@ -9,6 +9,7 @@ ScriptVM::ScriptVM() : v_(sq_open(1024)) {
     RegisterGeometry(v_);
     RegisterSystem(v_);
     RegisterStreams(v_);
+    RegisterGraphics(v_);  // Canvas and Texture payloads; no window is opened
     RegisterZStream(v_);
     sq_pop(v_, 1);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A VM with the engine's geometry, system and stream classes registered, for native tests.
+// A VM with the engine's geometry, system, stream, graphics and ZStream classes registered, for
+// native tests (no window: a Texture cannot be made).
 #include <string>
 #include <squirrel.h>
 #include "io/blob.h"

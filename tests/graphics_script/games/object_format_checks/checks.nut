@@ -24,6 +24,40 @@ function instanceHead(tag) {
     return "180 248 155 216 " + (tag & 255) + " " + (tag >> 8) + " 0 0";
 }
 
+// A damaged save: the payload of a pixel class declaring width x height and holding only one
+// pixel. Read from a blob, or from a file when file is given.
+function damagedPixels(name, tag, width, height, file = null) {
+    local b = Blob();
+    b.writeNumber('i', 0xD89BF8B4);
+    b.writeNumber('i', tag);
+    b.writeNumber('i', name.len());
+    b.writeString(name);
+    b.writeNumber('i', width);
+    b.writeNumber('i', height);
+    b.write(Blob(4, 255));
+    b.seek(0);
+    if (file == null) return b;
+    local out = File.Open(file, File.OUT);
+    out.write(b);
+    out.close();
+    return File.Open(file);
+}
+
+// Whatever the size it declares, a payload without its pixels fails as a script error the
+// game can catch (a size beyond the canvas limit used to end the game as out of memory).
+function damagedSizes(name, tag) {
+    foreach (size in [[65535, 65535], [30000, 30000], [2, 1], [1, 1073741824]]) {
+        local what = name + " " + size[0] + "x" + size[1];
+        expectError(what, @() LoadObject(damagedPixels(name, tag, size[0], size[1])), "LoadObject",
+                    "Error deserializing");
+        expectError(what + " in a file", @() LoadObject(damagedPixels(name, tag, size[0], size[1], "damaged.bin")),
+                    "LoadObject", "Error deserializing");
+        local payload = damagedPixels(name, tag, size[0], size[1]);
+        payload.seek(12 + name.len());
+        expectError(what + " by _load", @() getroottable()[name]._load(payload), name + "._load", "Read error");
+    }
+}
+
 function canvases() {
     local c = numbered(4, 3);
     local b = Blob();
@@ -56,6 +90,15 @@ function canvases() {
     cut.write(b, 0, 30);
     cut.seek(0);
     expectError("truncated canvas", @() LoadObject(cut), "LoadObject", "Error deserializing");
+    damagedSizes("Canvas", 200);
+
+    // A derived class saved through Canvas's own _dump could not be read back.
+    local derived = (class extends Canvas {})(2, 2);
+    local out = Blob();
+    expectError("derived canvas", @() DumpObject(derived, out), "DumpObject", "Error serializing");
+    expectError("derived canvas in an array", @() DumpObject([1, derived], Blob()), "DumpObject",
+                "Error serializing");
+    expect("derived canvas writes nothing", out.getSize(), 0);
 }
 
 function texturesWithoutWindow() {
@@ -70,6 +113,7 @@ function texturesWithoutWindow() {
     b.write(Blob(4, 255));
     b.seek(0);
     expectError("texture without window", @() LoadObject(b), "LoadObject", "Error deserializing");
+    damagedSizes("Texture", 400);
 }
 
 function textures() {
@@ -90,6 +134,12 @@ function textures() {
     expect("texture type", typeof back, "Texture");
     expect("texture size", back.width + "x" + back.height, "5x3");
     expect("texture pixels include updates", sameCanvas(back.createCanvas(), c), true);
+    damagedSizes("Texture", 400);
+
+    local derived = (class extends Texture {})(numbered(2, 2));
+    local out = Blob();
+    expectError("derived texture", @() DumpObject(derived, out), "DumpObject", "Error serializing");
+    expect("derived texture writes nothing", out.getSize(), 0);
 }
 
 function main() {

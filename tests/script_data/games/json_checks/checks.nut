@@ -25,6 +25,8 @@ function main() {
         [{[1] = 2}, "integer key"], [{f = GetTime}, "native function"],
         [[function() {}], "closure"], [Blob(), "Blob"], [Rect(0, 0, 1, 1), "Rect"],
         [Rect, "class"], [self, "self-containing"], [nested(1001), "too deep"],
+        [1e38 * 10.0, "infinity"], [-1e38 * 10.0, "minus infinity"], [1e38 * 10.0 * 0.0, "NaN"],
+        [{score = [1, 1e38 * 10.0]}, "infinity inside"],
     ];
     expectError("no argument", @() JSONStringify(), "JSONStringify", "Could not stringify object");
     foreach (c in refused)
@@ -50,7 +52,7 @@ function main() {
     expect("deep parse", typeof JSONParse(JSONStringify(nested(1000))), "array");
 
     local badTexts = [" ", "GetTime()", "[1,]", "[1", "{\"a\"}", "\"abc", "tru", "[1] x",
-                      "01", "{a:1}", "'x'", "[1]\x00", JSONStringify(nested(1000)) + "]"];
+                      "01", "{a:1}", "'x'", "[1]\x00", JSONStringify(nested(1000)) + "]", "1e39"];
     local deep = "";
     for (local i = 0; i < 100000; i++) deep += "[";
     badTexts.append(deep);

@@ -20,6 +20,27 @@ function roundTrip(value) {
     return LoadObject(b);
 }
 
+// A Rect with a kind, saved by its own _dump and _load under its own name.
+class Tile extends Rect {
+    kind = null;
+    constructor(x, y, k) {
+        base.constructor(x, y, 1, 1);
+        kind = k;
+    }
+    static function _dump(tile, stream) {
+        stream.writeNumber('i', 4);
+        stream.writeString("Tile");
+        stream.writeNumber('i', tile.x);
+        stream.writeNumber('i', tile.y);
+        DumpObject(tile.kind, stream);
+    }
+    static function _load(stream) {
+        local x = stream.readNumber('i');
+        local y = stream.readNumber('i');
+        return Tile(x, y, LoadObject(stream));
+    }
+}
+
 function main() {
     expect("integer 1", dumped(1), "ED BA 14 D2 01 00 00 00");
     expect("string abc", dumped("abc"), "6D 32 C3 8B 03 00 00 00 61 62 63");
@@ -80,6 +101,25 @@ function main() {
     ];
     foreach (c in unwritable)
         expectError(c[1], @() DumpObject(c[0], Blob()), "DumpObject", "Error serializing");
+
+    // The engine's _dump writes the base class's name, so an instance of a derived script
+    // class could never be read back: refused, with nothing written for the instance.
+    local derived = [
+        [(class extends Rect {})(1, 2, 3, 4), "derived Rect"],
+        [(class extends Vec2 {})(1.0, 2.0), "derived Vec2"],
+        [(class extends Blob {})(2), "derived Blob"],
+        [Stream(), "no _dump at all"],
+    ];
+    foreach (c in derived) {
+        local b = Blob();
+        expectError(c[1], @() DumpObject(c[0], b), "DumpObject", "Error serializing");
+        expect(c[1] + " writes nothing", b.getSize(), 0);
+        expectError(c[1] + " in a table", @() DumpObject({saved = [c[0]]}, Blob()), "DumpObject",
+                    "Error serializing");
+    }
+    // A derived class with a _dump and _load of its own is saved and loaded as itself.
+    local tile = roundTrip({tiles = [Tile(3, 4, "wall")]}).tiles[0];
+    expect("own _dump and _load", (tile instanceof Tile) + " " + tile.x + tile.y + tile.kind, "true 34wall");
 
     local damaged = [
         [[0xA8, 0x00, 0x92, 0xC8, 0xFF, 0xFF, 0xFF, 0xFF], "count -1"],
