@@ -24,6 +24,10 @@ std::atomic<bool> g_kernelLacksOpenat2{false};
 
 int OpenBeneathKernel(int rootFd, const std::string& rest, int flags, mode_t mode) {
 #if defined(SYS_openat2)
+    if (rest.find('\0') != std::string::npos) {  // the kernel would read a shorter name
+        errno = EINVAL;
+        return -1;
+    }
     open_how how{};
     how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
     how.mode = (flags & O_CREAT) ? mode : 0;  // openat2 refuses a mode it would not use

@@ -124,7 +124,8 @@ private:
 
     // The last name, opened with the caller's flags; kFollowed when it was a link to follow.
     int openLast(const Name& name) {
-        const bool followLink = !(flags_ & O_NOFOLLOW);
+        // A '/' after the name makes the kernel follow a link even under O_NOFOLLOW.
+        const bool followLink = !(flags_ & O_NOFOLLOW) || name.slash;
         if (name.slash && (flags_ & O_CREAT)) return fail(EISDIR);  // as open(2) does
         const int flags = flags_ | O_NOFOLLOW | (name.slash ? O_DIRECTORY : 0);
         UniqueFd fd(OpenAt(current(), name.text, flags, mode_));
@@ -155,5 +156,15 @@ private:
 }  // namespace
 
 int OpenBeneathWalk(int rootFd, const std::string& rest, int flags, mode_t mode) {
+    if (rest.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return -1;
+    }
+    // The kernel takes no name of PATH_MAX bytes or more (leading slashes ignored, as there).
+    const size_t start = rest.find_first_not_of('/');
+    if (start != std::string::npos && rest.size() - start >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     return Walk(rootFd, rest, flags, mode).run();
 }

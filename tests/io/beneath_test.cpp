@@ -16,6 +16,17 @@ namespace {
 
 using Opener = int (*)(int, const std::string&, int, mode_t);
 
+// openat2 gives EAGAIN when a rename anywhere in the system raced with a ".."; asked again it
+// answers (OpenBeneath turns to the walk instead).
+int KernelAskedAgain(int rootFd, const std::string& rest, int flags, mode_t mode) {
+    int fd = -1;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        fd = OpenBeneathKernel(rootFd, rest, flags, mode);
+        if (fd >= 0 || errno != EAGAIN) break;
+    }
+    return fd;
+}
+
 struct Implementation {
     const char* name;
     Opener open;
@@ -24,7 +35,7 @@ struct Implementation {
 class Beneath : public ::testing::TestWithParam<Implementation> {
 protected:
     void SetUp() override {
-        if (GetParam().open == OpenBeneathKernel && !KernelOpensBeneath())
+        if (GetParam().open == KernelAskedAgain && !KernelOpensBeneath())
             GTEST_SKIP() << "this kernel has no openat2";
         rootFd.reset(open(tree.root().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         ASSERT_TRUE(rootFd);
@@ -39,11 +50,17 @@ constexpr int kCreate = O_WRONLY | O_CREAT | O_TRUNC;
 // What opening rest gives: the file or directory (relative to the root, as itself, not
 // followed), or the error.
 struct Case {
-    const char* rest;
+    std::string rest;
     int flags;
     const char* opens;  // null when the open fails
     int error;
 };
+
+std::string Repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
 
 const Case kCases[] = {
     // plain names
@@ -63,6 +80,10 @@ const Case kCases[] = {
     {"..", O_RDONLY, nullptr, EXDEV},
     {"../outside.txt", O_RDONLY, nullptr, EXDEV},
     {"sub/../../outside.txt", O_RDONLY, nullptr, EXDEV},
+    {std::string("file.txt\0/../x", 14), O_RDONLY, nullptr, EINVAL},
+    {std::string(256, 'n'), O_RDONLY, nullptr, ENAMETOOLONG},  // one name too long
+    {Repeated("./", 2048) + "file.txt", O_RDONLY, nullptr, ENAMETOOLONG},  // short names, too long a path
+    {Repeated("/", 5000) + "file.txt", O_RDONLY, "file.txt", 0},  // leading slashes do not count
     // links that stay inside, at the end, in the middle, through "..", chained
     {"to_file", O_RDONLY, "file.txt", 0},
     {"to_file", O_PATH, "file.txt", 0},
@@ -82,6 +103,8 @@ const Case kCases[] = {
     {"to_file", O_RDONLY | O_NOFOLLOW, nullptr, ELOOP},
     {"to_outside_file", O_PATH | O_NOFOLLOW, "to_outside_file", 0},
     {"to_sub/up_file", O_PATH | O_NOFOLLOW, "sub/up_file", 0},
+    {"to_sub/", O_PATH | O_NOFOLLOW, "sub", 0},  // a '/' after a link follows it regardless
+    {"to_file/", O_RDONLY | O_NOFOLLOW, nullptr, ENOTDIR},
     // loops and links to nothing
     {"loop_a", O_RDONLY, nullptr, ELOOP},
     {"self", O_PATH, nullptr, ELOOP},
@@ -129,7 +152,7 @@ bool SameFile(int fd, const std::string& path) {
 TEST_P(Beneath, TableOfLinks) {
     const std::string before = tree.outsideState();
     for (const Case& c : kCases) {
-        SCOPED_TRACE(std::string("rest '") + c.rest + "' flags " + std::to_string(c.flags));
+        SCOPED_TRACE("rest '" + c.rest.substr(0, 64) + "' flags " + std::to_string(c.flags));
         errno = 0;
         UniqueFd fd(GetParam().open(rootFd.get(), c.rest, c.flags, 0644));
         const int error = errno;
@@ -151,7 +174,7 @@ TEST_P(Beneath, DescriptorsAreClosedOnExec) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Beneath,
-                         ::testing::Values(Implementation{"Kernel", OpenBeneathKernel},
+                         ::testing::Values(Implementation{"Kernel", KernelAskedAgain},
                                            Implementation{"Walk", OpenBeneathWalk},
                                            Implementation{"Dispatch", OpenBeneath}),
                          [](const ::testing::TestParamInfo<Implementation>& info) {
