@@ -10,10 +10,9 @@ namespace {
 
 // ---- shared by both classes -------------------------------------------------------------
 
-// The file named by a virtual path, opened for reading; null when it cannot be. A name with
-// a zero byte inside would be cut short by the operating system: it is never opened.
+// The file named by a virtual path, opened for reading; null when it cannot be. The whole
+// name is passed, zero bytes included, so the path resolver refuses such a name.
 Ref<File> OpenForReading(const char* filename, SQInteger length) {
-    if (std::strlen(filename) != static_cast<size_t>(length)) return {};
     return Ref<File>::adopt(OpenFile(std::string(filename, length), File::IN));
 }
 

@@ -1,5 +1,7 @@
 #include "core/log.h"
 
+#include "core/rewrite_file.h"
+
 namespace {
 
 // Indexed by level; every prefix has the same width so messages line up.
@@ -18,7 +20,7 @@ void Log::open(const std::string& fileName) {
         std::fclose(file_);
         file_ = nullptr;
     }
-    file_ = std::fopen(fileName.c_str(), "w");
+    file_ = OpenForRewrite(fileName, "w");
 }
 
 void Log::write(int32_t level, const std::string& text) {

@@ -15,7 +15,8 @@ public:
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 
-    // Opens (truncating) the named file; an empty name does nothing.
+    // Opens (truncating) the named file, replacing a link of that name by a new file
+    // (core/rewrite_file.h); an empty name does nothing.
     void open(const std::string& fileName);
     void setMaxLevel(int32_t level) { maxLevel_ = level; }
     int32_t maxLevel() const { return maxLevel_; }

@@ -66,10 +66,12 @@ SQInteger constructor(HSQUIRRELVM v) {
 SQInteger load(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(1);
-    const char* filename = args.string(1, "filename");
+    SQInteger length = 0;
+    const char* filename = args.string(1, "filename", &length);
     if (args.failed()) return args.error();
     Canvas* canvas = nullptr;
-    ImageStatus status = LoadImageFile(filename, &canvas);
+    // The whole name, zero bytes included, so the path resolver refuses such a name.
+    ImageStatus status = LoadImageFile(std::string(filename, size_t(length)), &canvas);
     return PushLoaded(v, status, canvas);
 }
 
@@ -87,9 +89,10 @@ SQInteger save(HSQUIRRELVM v) {
     Args args(v);
     Canvas* self = args.self<Canvas>(kCanvasType);
     args.exactCount(1);
-    const char* filename = args.string(1, "filename");
+    SQInteger length = 0;
+    const char* filename = args.string(1, "filename", &length);
     if (args.failed()) return args.error();
-    ImageStatus status = SaveImageFile(filename, self);
+    ImageStatus status = SaveImageFile(std::string(filename, size_t(length)), self);
     return status == ImageStatus::Ok ? 0 : RaiseImageStatus(v, status);
 }
 

@@ -36,11 +36,13 @@ SQInteger constructor(HSQUIRRELVM v) {
 SQInteger load(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(1);
-    const char* filename = args.string(1, "filename");
+    SQInteger length = 0;
+    const char* filename = args.string(1, "filename", &length);
     args.check(IsVideoStateValid(), "Invalid video state");
     if (args.failed()) return args.error();
     Canvas* canvas = nullptr;
-    ImageStatus status = LoadImageFile(filename, &canvas);
+    // The whole name, zero bytes included, so the path resolver refuses such a name.
+    ImageStatus status = LoadImageFile(std::string(filename, size_t(length)), &canvas);
     if (status != ImageStatus::Ok) return RaiseScriptError(v, "%s", ImageStatusMessage(status));
     return PushTextureOf(v, canvas);
 }

@@ -1,5 +1,6 @@
 #include "io/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -8,11 +9,25 @@
 
 namespace {
 
-// Indexed by mode. Binary: bytes pass unchanged.
-constexpr const char* kModeStrings[] = {"rb", "wb", "ab"};
-constexpr int32_t kModeCount = sizeof(kModeStrings) / sizeof(kModeStrings[0]);
+// Indexed by mode: the open(2) flags and the matching standard I/O mode (binary: bytes pass
+// unchanged).
+struct ModeOpening {
+    int flags;
+    const char* stdioMode;
+};
+constexpr ModeOpening kModes[] = {
+    {O_RDONLY, "rb"},
+    {O_WRONLY | O_CREAT | O_TRUNC, "wb"},
+    {O_WRONLY | O_CREAT | O_APPEND, "ab"},
+};
+constexpr int32_t kModeCount = sizeof(kModes) / sizeof(kModes[0]);
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as fopen does
 
 }  // namespace
+
+int File::OpenFlags(int32_t mode) {
+    return mode >= 0 && mode < kModeCount ? kModes[mode].flags | O_CLOEXEC : -1;
+}
 
 File::~File() {
     if (handle_) std::fclose(handle_);
@@ -21,18 +36,23 @@ File::~File() {
 bool File::open(int32_t mode, const std::string& realPath) {
     close();
     if (realPath.empty() || realPath.find('\0') != std::string::npos) return false;
-    if (mode < 0 || mode >= kModeCount) return false;
-    std::FILE* handle = std::fopen(realPath.c_str(), kModeStrings[mode]);
-    if (!handle) return false;
-    // The C library opens a directory for reading; a directory is not a file to stream.
+    const int flags = OpenFlags(mode);
+    if (flags < 0) return false;
+    return open(mode, UniqueFd(::open(realPath.c_str(), flags, kNewFileMode)), realPath);
+}
+
+bool File::open(int32_t mode, UniqueFd fd, const std::string& name) {
+    close();
+    if (!fd || OpenFlags(mode) < 0) return false;
+    // A directory opens for reading; it is not a file to stream.
     struct stat info;
-    if (fstat(fileno(handle), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(handle);
-        return false;
-    }
+    if (fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    std::FILE* handle = fdopen(fd.get(), kModes[mode].stdioMode);
+    if (!handle) return false;
+    fd.release();  // the handle owns it now
     handle_ = handle;
     mode_ = mode;
-    name_ = realPath;
+    name_ = name;
     return true;
 }
 
@@ -75,13 +95,15 @@ bool File::flush() { return handle_ && std::fflush(handle_) == 0; }
 bool File::eof() { return !handle_ || std::feof(handle_) != 0; }
 
 File* OpenFile(const std::string& virtualPath, int32_t mode) {
-    std::string normalized, realPath;
-    if (!ResolvePath(virtualPath, normalized, realPath)) return nullptr;
+    const int flags = File::OpenFlags(mode);
+    if (flags < 0) return nullptr;
+    std::string normalized;
+    UniqueFd fd = OpenPath(virtualPath, flags, kNewFileMode, &normalized);
+    if (!fd) return nullptr;
     File* file = new File();
-    if (!file->open(mode, realPath)) {
+    if (!file->open(mode, std::move(fd), normalized)) {
         file->unref();
         return nullptr;
     }
-    file->setName(normalized);
     return file;
 }

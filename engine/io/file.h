@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include "io/stream.h"
+#include "io/unique_fd.h"
 
 // A stream over an operating-system file, opened for exactly one direction. Transfers are
 // byte-exact and go straight to the standard I/O buffer.
@@ -15,6 +16,11 @@ public:
     // Opens the real path: IN reads, OUT creates or truncates, APPEND creates or appends.
     // Closes the file first if it is open. The name becomes the real path.
     bool open(int32_t mode, const std::string& realPath);
+    // The same over a descriptor opened with OpenFlags(mode), which the file takes over; a
+    // directory is refused. The name is given.
+    bool open(int32_t mode, UniqueFd fd, const std::string& name);
+    // The open(2) flags of a mode; -1 for an unknown mode.
+    static int OpenFlags(int32_t mode);
     void setName(const std::string& name) { name_ = name; }
     int32_t mode() const { return mode_; }
 

@@ -1,6 +1,5 @@
 // Script class File: files opened by virtual path.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include "io/stream_binding.h"
 
@@ -40,10 +39,8 @@ SQInteger open(HSQUIRRELVM v) {
     SQInteger mode = args.optInteger(2, "mode", File::IN);
     args.check(mode == File::IN || mode == File::OUT || mode == File::APPEND, "Invalid mode");
     if (args.failed()) return args.error();
-    // A name with a zero byte would be cut short by the operating system: never open it.
-    File* file = std::strlen(filename) == static_cast<size_t>(length)
-                     ? OpenFile(std::string(filename, length), mode)
-                     : nullptr;
+    // The whole name, zero bytes included: the path resolver refuses such a name.
+    File* file = OpenFile(std::string(filename, size_t(length)), mode);
     if (!file) return RaiseScriptError(v, "Could not open file '%s'", filename);
     PushFile(v, file);
     file->unref();

@@ -1,92 +1,99 @@
 #include "io/filesystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <cstring>
+#include <memory>
 
 #include "io/paths.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-bool Resolve(const std::string& path, std::string& realPath) {
-    std::string virtualPath;
-    return ResolvePath(path, virtualPath, realPath);
+// The attributes of what the path names, following a last link that stays inside its tree.
+bool StatusOf(const std::string& path, struct stat& info) {
+    UniqueFd fd = OpenPath(path, O_PATH);
+    return fd && fstat(fd.get(), &info) == 0;
 }
 
-fs::file_status StatusOf(const std::string& path) {
-    std::string real;
-    if (!Resolve(path, real)) return fs::file_status(fs::file_type::not_found);
-    std::error_code ec;
-    fs::file_status status = fs::status(real, ec);
-    if (ec) return fs::file_status(fs::file_type::not_found);
-    return status;
+// Whether the name itself (a link too) exists in the directory; false when that cannot be told.
+bool Exists(int dirFd, const std::string& name, bool& exists) {
+    struct stat info;
+    exists = fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    return exists || errno == ENOENT;
 }
 
 }  // namespace
 
 bool PathIsRegularFile(const std::string& path) {
-    fs::file_status status = StatusOf(path);
-    return fs::exists(status) && !fs::is_directory(status);
+    struct stat info;
+    return StatusOf(path, info) && !S_ISDIR(info.st_mode);
 }
 
-bool PathIsDirectory(const std::string& path) { return fs::is_directory(StatusOf(path)); }
+bool PathIsDirectory(const std::string& path) {
+    struct stat info;
+    return StatusOf(path, info) && S_ISDIR(info.st_mode);
+}
 
 int32_t PathModTime(const std::string& path) {
-    std::string real;
-    if (!Resolve(path, real)) return -1;
     struct stat info;
-    if (stat(real.c_str(), &info) != 0) return -1;
+    if (!StatusOf(path, info)) return -1;
     return int32_t(uint32_t(uint64_t(int64_t(info.st_mtime))));
 }
 
 bool MakeDirectory(const std::string& path) {
-    std::string real;
-    if (!Resolve(path, real)) return false;
-    std::error_code ec;
-    return fs::create_directory(real, ec) && !ec;
+    std::string leaf;
+    UniqueFd parent = OpenPathParent(path, leaf);
+    return parent && mkdirat(parent.get(), leaf.c_str(), 0777) == 0;
 }
 
 bool RemovePath(const std::string& path) {
-    std::string real;
-    if (!Resolve(path, real)) return false;
-    std::error_code ec;
-    fs::file_status status = fs::symlink_status(real, ec);
-    if (ec || !fs::exists(status)) return ec.value() == 0 || ec == std::errc::no_such_file_or_directory;
-    fs::remove(real, ec);  // a non-empty directory fails rather than being emptied
-    return !ec;
+    std::string leaf;
+    UniqueFd parent = OpenPathParent(path, leaf);
+    // A missing directory on the way means nothing is there to remove.
+    if (!parent) return errno == ENOENT;
+    // A link is removed itself, never what it points to; a non-empty directory fails rather
+    // than being emptied.
+    if (unlinkat(parent.get(), leaf.c_str(), 0) == 0) return true;
+    if (errno == EISDIR) return unlinkat(parent.get(), leaf.c_str(), AT_REMOVEDIR) == 0;
+    return errno == ENOENT;
 }
 
 bool RenamePath(const std::string& from, const std::string& to) {
-    std::string realFrom, realTo;
-    if (!Resolve(from, realFrom) || !Resolve(to, realTo)) return false;
+    std::string fromLeaf, toLeaf;
+    UniqueFd fromDir = OpenPathParent(from, fromLeaf);
+    if (!fromDir) return false;
+    UniqueFd toDir = OpenPathParent(to, toLeaf);
+    if (!toDir) return false;
     // The kernel's no-replace move is atomic; file systems without it get test-then-move.
-    if (renameat2(AT_FDCWD, realFrom.c_str(), AT_FDCWD, realTo.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (renameat2(fromDir.get(), fromLeaf.c_str(), toDir.get(), toLeaf.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(realTo, ec)) || (ec && ec != std::errc::no_such_file_or_directory)) return false;
-    if (!fs::exists(fs::symlink_status(realFrom, ec))) return false;
-    return std::rename(realFrom.c_str(), realTo.c_str()) == 0;
+    bool targetExists = false, sourceExists = false;
+    if (!Exists(toDir.get(), toLeaf, targetExists) || targetExists) return false;
+    if (!Exists(fromDir.get(), fromLeaf, sourceExists) || !sourceExists) return false;
+    return renameat(fromDir.get(), fromLeaf.c_str(), toDir.get(), toLeaf.c_str()) == 0;
 }
 
 bool ListDirectory(const std::string& path, std::vector<std::string>& names) {
     names.clear();
-    std::string real;
-    if (!Resolve(path, real)) return false;
-    std::error_code ec;
-    fs::directory_iterator it(real, ec), end;
-    if (ec) return false;
+    UniqueFd fd = OpenPath(path, O_RDONLY | O_DIRECTORY);
+    if (!fd) return false;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd.get()), closedir);
+    if (!dir) return false;
+    fd.release();  // closedir closes it
     std::vector<std::string> found;
-    for (; it != end; it.increment(ec)) {
-        if (ec) return false;
-        found.push_back(it->path().filename().string());
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir.get());
+        if (!entry) break;
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            found.emplace_back(entry->d_name);
     }
-    if (ec) return false;
+    if (errno != 0) return false;  // enumeration failed part way
     names.swap(found);
     return true;
 }

@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
-// File-system operations on virtual paths. Each resolves its paths with ResolvePath first; a
-// rejected path gives the failure result without touching the file system, and every error
-// the file system reports gives the failure result too (nothing throws).
+// File-system operations on virtual paths. Each reaches its paths through OpenPath or
+// OpenPathParent (io/paths.h); a rejected path, or one whose links would lead out of its
+// tree, gives the failure result without touching anything outside, and every error the file
+// system reports gives the failure result too (nothing throws). Queries follow a last link
+// that stays inside; changes act on the last name itself, so removing or renaming a link
+// removes or moves the link, never what it points to.
 
 bool PathIsRegularFile(const std::string& path);
 bool PathIsDirectory(const std::string& path);

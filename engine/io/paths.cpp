@@ -1,10 +1,12 @@
 #include "io/paths.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <vector>
+
+#include "io/beneath.h"
 
 namespace {
 
@@ -87,7 +89,12 @@ bool EnterDirectory(const std::string& path) {
     return chdir(path.c_str()) == 0;
 }
 
-bool ResolvePath(const std::string& path, std::string& virtualPath, std::string& realPath) {
+namespace {
+
+// ResolvePath's checks and split: the directory of the path's tree and the rest beneath it
+// as written (backslashes included). False for a rejected path.
+bool SplitPath(const std::string& path, std::string& virtualPath, const std::string*& dir,
+               std::string& rest) {
     if (!path.empty() && (path[0] == '\\' || path[0] == '~' || path[0] == '.')) return false;
     if (path.find(':') != std::string::npos) return false;
     if (path.find("..") != std::string::npos) return false;
@@ -98,29 +105,95 @@ bool ResolvePath(const std::string& path, std::string& virtualPath, std::string&
         // Relative: inside "/data". A directory not set yet would make the path relative to
         // the current directory (or to the file-system root), so refuse instead.
         if (DataDir().empty()) return false;
-        std::string real = path.empty() ? DataDir() : JoinPath(DataDir(), path);
         virtualPath = path.empty() ? std::string("/data") : "/data/" + path;
-        realPath = std::move(real);
+        dir = &DataDir();
+        rest = path;
         return true;
     }
     for (const Root& root : kRoots) {
         if (!StartsWith(path, root.prefix, root.length)) continue;
-        const std::string& dir = root.dir();
-        if (dir.empty()) return false;
-        std::string real = path.size() == root.length ? dir : JoinPath(dir, path.substr(root.length));
+        if (root.dir().empty()) return false;
         virtualPath = path;
-        realPath = std::move(real);
+        dir = &root.dir();
+        rest = path.substr(root.length);
         return true;
     }
     return false;
 }
 
-bool PathExists(const std::string& path) {
-    std::string virtualPath, realPath;
-    if (!ResolvePath(path, virtualPath, realPath)) return false;
-    std::error_code error;
-    return std::filesystem::exists(realPath, error) && !error;
+// A virtual path's tree directory and the rest beneath it with '/' separators; EINVAL for a
+// rejected path.
+bool SplitForOpening(const std::string& path, std::string& virtualPath, const std::string*& dir,
+                     std::string& rest) {
+    std::string written;
+    if (!SplitPath(path, virtualPath, dir, written)) {
+        errno = EINVAL;
+        return false;
+    }
+    rest = JoinPath("", written);
+    return true;
 }
+
+// A tree's directory by its configured path, links in that path followed.
+UniqueFd OpenDirectory(const std::string& dir) {
+    return UniqueFd(open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Splits a path after its last name: the part before it and the name with any slashes that
+// follow it. False when the path holds no name.
+bool SplitLastName(const std::string& path, std::string& before, std::string& name) {
+    const size_t end = path.find_last_not_of('/');
+    if (end == std::string::npos) return false;
+    const size_t slash = path.rfind('/', end);
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    before = path.substr(0, start);
+    name = path.substr(start);
+    return true;
+}
+
+}  // namespace
+
+bool ResolvePath(const std::string& path, std::string& virtualPath, std::string& realPath) {
+    std::string normalized, rest;
+    const std::string* dir = nullptr;
+    if (!SplitPath(path, normalized, dir, rest)) return false;
+    realPath = rest.empty() ? *dir : JoinPath(*dir, rest);
+    virtualPath = std::move(normalized);
+    return true;
+}
+
+UniqueFd OpenPath(const std::string& path, int flags, mode_t mode, std::string* virtualPath) {
+    std::string normalized, rest;
+    const std::string* dir = nullptr;
+    if (!SplitForOpening(path, normalized, dir, rest)) return UniqueFd();
+    UniqueFd root = OpenDirectory(*dir);
+    if (!root) return root;
+    UniqueFd fd(OpenBeneath(root.get(), rest, flags, mode));
+    if (fd && virtualPath) *virtualPath = std::move(normalized);
+    return fd;
+}
+
+UniqueFd OpenPathParent(const std::string& path, std::string& leaf) {
+    std::string normalized, rest, before, name;
+    const std::string* dir = nullptr;
+    if (!SplitForOpening(path, normalized, dir, rest)) return UniqueFd();
+    UniqueFd parent;
+    if (SplitLastName(rest, before, name)) {
+        UniqueFd root = OpenDirectory(*dir);
+        if (!root) return root;
+        parent.reset(OpenBeneath(root.get(), before, O_PATH | O_DIRECTORY));
+    } else if (SplitLastName(*dir, before, name)) {
+        // The tree's own directory: its name is the player's to configure, so it is acted on
+        // where the configuration puts it (a script may create "/common", for instance).
+        parent = OpenDirectory(before);
+    } else {
+        errno = EBUSY;  // the file-system root itself
+    }
+    if (parent) leaf = std::move(name);
+    return parent;
+}
+
+bool PathExists(const std::string& path) { return static_cast<bool>(OpenPath(path, O_PATH)); }
 
 bool NormalizePath(std::string& path) {
     std::string virtualPath, realPath;

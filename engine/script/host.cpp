@@ -4,6 +4,7 @@
 #include <sqstdmath.h>
 #include <sqstdstring.h>
 #include "core/log.h"
+#include "core/rewrite_file.h"
 #include "io/file.h"
 #include "io/filesystem.h"
 #include "io/paths.h"
@@ -52,7 +53,7 @@ void PrintFunction(HSQUIRRELVM, const SQChar* format, ...) {
     va_start(args, format);
     const char* text = g_printBuffer.format(format, args);
     va_end(args);
-    if (!g_output) g_output = std::fopen("output.txt", "wb");
+    if (!g_output) g_output = OpenForRewrite("output.txt", "wb");
     if (!g_output) return;
     std::fwrite(text, 1, g_printBuffer.length(), g_output);
     std::fputc('\n', g_output);

@@ -95,6 +95,9 @@ TEST_F(AudioBinding, LoadersFailOnMissingFilesAndOnDataThatIsNoSound) {
         {"Sound.Load(\"text.txt\")", ErrorText("Sound.Load", "Could not load sound")},
         {"Sound.Load(\"text.txt\", true)", ErrorText("Sound.Load", "Could not load sound")},
         {"SoundEffect.Load(\"missing.wav\")", ErrorText("SoundEffect.Load", "Could not open file")},
+        // A name is never cut at a zero byte: tone.wav exists, the whole name does not.
+        {"Sound.Load(\"tone.wav\\x00.txt\")", ErrorText("Sound.Load", "Could not open file")},
+        {"SoundEffect.Load(\"tone.wav\\x00\")", ErrorText("SoundEffect.Load", "Could not open file")},
         {"SoundEffect.Load(\"text.txt\")", ErrorText("SoundEffect.Load", "Could not load sound")},
         {"Sound.LoadFromStream(File.Open(\"out.wav\", File.OUT))", ErrorText("Sound.LoadFromStream", "Could not load sound")},
         {"SoundEffect.LoadFromStream(File.Open(\"out.wav\", File.OUT))", ErrorText("SoundEffect.LoadFromStream", "Could not load sound")},

@@ -21,9 +21,11 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code error;
     // Tests may leave read-only directories behind; give write access back before removing.
+    // Symbolic links are left alone: changing permissions through one would change its target,
+    // which may lie anywhere.
     for (auto it = fs::recursive_directory_iterator(path_, error);
          !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+        if (!it->is_symlink(error)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
     }
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
     fs::remove_all(path_, error);

@@ -203,6 +203,10 @@ function paths() {
         expectError("save " + name, @() c.save(name), "Canvas.save", "Could not open file");
     expectError("load missing", @() Canvas.Load("missing.png"), "Canvas.Load", "Could not open file");
     expectError("load outside", @() Canvas.Load("../engine.log"), "Canvas.Load", "Could not open file");
+    // A name is never cut at a zero byte: the whole name is refused.
+    expectError("save zero byte", @() c.save("zero.png\x00.txt"), "Canvas.save", "Could not open file");
+    expect("zero byte saved nothing", DoesFileExist("zero.png"), false);
+    expectError("load zero byte", @() Canvas.Load("images/rgb_2x2.png\x00.txt"), "Canvas.Load", "Could not open file");
 }
 
 function streams() {

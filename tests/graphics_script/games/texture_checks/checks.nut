@@ -100,6 +100,7 @@ function loading() {
                 "Could not load image");
     expectError("Load missing", @() Texture.Load("missing.png"), "Texture.Load", "Could not open file");
     expectError("Load outside", @() Texture.Load("../engine.log"), "Texture.Load", "Could not open file");
+    expectError("Load zero byte", @() Texture.Load("images/rgba_3x2.png\x00.txt"), "Texture.Load", "Could not open file");
     expectError("Load text", @() Texture.Load("images/not_an_image.png"), "Texture.Load", "Could not load image");
     expectError("too large", @() Texture(Canvas(40000, 1)), "Texture.constructor", "Could not create texture");
     expectError("too tall", @() Texture(Canvas(1, 40000)), "Texture.constructor", "Could not create texture");

@@ -75,6 +75,18 @@ function main() {
     RenameFile("saves", "kept");
     expect("directory renamed", IsDirectory("kept") + " " + IsRegularFile("kept/one.txt"), "true true");
 
+    // A name is never cut at a zero byte: every function sees the whole name, which names nothing.
+    expect("zero byte exists", DoesFileExist("game.nut\x00.txt"), false);
+    expect("zero byte regular", IsRegularFile("game.nut\x00"), false);
+    expect("zero byte directory", IsDirectory("kept\x00"), false);
+    expect("zero byte time", GetFileModTime("game.nut\x00"), -1);
+    expectError("zero byte create", @() CreateDirectory("made\x00x"), "CreateDirectory", "Could not create directory");
+    expect("zero byte created nothing", DoesFileExist("made"), false);
+    expectError("zero byte remove", @() RemoveFile("kept/one.txt\x00"), "RemoveFile", "Could not remove file or directory");
+    expect("zero byte removed nothing", IsRegularFile("kept/one.txt"), true);
+    expectError("zero byte rename", @() RenameFile("kept\x00", "moved"), "RenameFile", "Could not rename file or directory");
+    expectError("zero byte list", @() GetFileList("kept\x00"), "GetFileList", "Could not get file list");
+
     local names = [
         ["DoesFileExist", @() DoesFileExist(), @() DoesFileExist(1), "filename"],
         ["IsRegularFile", @() IsRegularFile(), @() IsRegularFile(1), "filename"],

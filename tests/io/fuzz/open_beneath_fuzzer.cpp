@@ -1,0 +1,93 @@
+// The two resolvers beneath a root, the kernel's openat2 and the descriptor walk, on arbitrary
+// names in a tree full of links (tests/io/link_tree.h). The first byte picks the open flags,
+// the rest is the name. Whatever the name, what either one opens lies in the tree (or is the
+// tree), and both give the same answer: the same file, or the same error.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "io/beneath.h"
+#include "io/unique_fd.h"
+#include "link_tree.h"
+
+namespace {
+
+// Read-only flags only: the tree must stay as it is between inputs.
+constexpr int kFlags[] = {O_RDONLY, O_PATH, O_RDONLY | O_DIRECTORY, O_PATH | O_DIRECTORY,
+                          O_PATH | O_NOFOLLOW, O_RDONLY | O_NOFOLLOW};
+
+std::unique_ptr<LinkTree> g_tree;
+UniqueFd g_root;
+bool g_kernel = false;
+std::set<std::pair<dev_t, ino_t>> g_inside;  // everything in the tree, links themselves included
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+void Remember(const std::string& path) {
+    struct stat info;
+    Check(lstat(path.c_str(), &info) == 0);
+    g_inside.insert({info.st_dev, info.st_ino});
+}
+
+std::pair<dev_t, ino_t> Identity(int fd) {
+    struct stat info;
+    Check(fstat(fd, &info) == 0);
+    return {info.st_dev, info.st_ino};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    g_tree = std::make_unique<LinkTree>();
+    g_root.reset(open(g_tree->root().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Check(static_cast<bool>(g_root));
+    Remember(g_tree->root());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(g_tree->root()))
+        Remember(entry.path().string());
+    g_kernel = KernelOpensBeneath();
+    std::atexit([] {
+        g_root.reset();
+        g_tree.reset();  // removes the tree
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const int flags = kFlags[data[0] % (sizeof kFlags / sizeof kFlags[0])];
+    const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    errno = 0;
+    UniqueFd walked(OpenBeneathWalk(g_root.get(), rest, flags, 0));
+    const int walkError = errno;
+    if (walked) Check(g_inside.count(Identity(walked.get())) == 1);
+    if (!g_kernel) return 0;
+
+    // openat2 gives EAGAIN when a rename anywhere in the system raced with a ".."; asked
+    // again it answers.
+    UniqueFd kernel;
+    int kernelError = EAGAIN;
+    for (int attempt = 0; attempt < 1000 && !kernel && kernelError == EAGAIN; ++attempt) {
+        errno = 0;
+        kernel.reset(OpenBeneathKernel(g_root.get(), rest, flags, 0));
+        kernelError = errno;
+    }
+    Check(static_cast<bool>(kernel) == static_cast<bool>(walked));
+    if (kernel)
+        Check(Identity(kernel.get()) == Identity(walked.get()));
+    else
+        Check(kernelError == walkError);
+    return 0;
+}
