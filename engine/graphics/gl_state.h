@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include "graphics/draw_batch.h"
+
+// The OpenGL state that drawing changes from one primitive to the next, as the renderer last
+// set it. Each setter calls OpenGL only when the value really changes. A new context starts
+// from OpenGL's defaults (reset); after code outside the renderer has changed this state,
+// forget() makes the next setter of each kind call OpenGL whatever it holds.
+//
+// Later drawing state (blend mode, transform, render target) belongs here too, each with a
+// setter that compares first; the renderer flushes its batch before any of them changes.
+class GlState {
+public:
+    void reset();
+    void forget();
+
+    // The texture bound to GL_TEXTURE_2D.
+    void bindTexture(uint32_t name);
+    // OpenGL binds texture 0 in place of a texture that is deleted while bound.
+    void textureDeleted(uint32_t name);
+    // The immediate-mode textured draw binds, enables and disables by itself.
+    void noteImmediateTexturedDraw(uint32_t name);
+
+    // GL_TEXTURE_2D enabled or not.
+    void setTexturing(bool on);
+
+    // The client vertex arrays a batch is drawn from: positions and colours always, texture
+    // coordinates for textured batches, all pointing into the batch's vertices.
+    void setArrays(const BatchVertex* vertices, bool texCoords);
+
+private:
+    std::optional<uint32_t> boundTexture_;
+    std::optional<bool> texturing_;
+    std::optional<bool> vertexArrays_;  // GL_VERTEX_ARRAY and GL_COLOR_ARRAY together
+    std::optional<bool> texCoordArray_;
+    const BatchVertex* arrays_ = nullptr;  // what the array pointers point to
+};
