@@ -34,12 +34,21 @@ struct BatchKey {
     }
 };
 
-// Vertices waiting to be drawn with one glDrawArrays, in the order they were appended. The
-// buffer is part of the object, so appending never allocates.
+// Vertices waiting to be drawn, in the order they were appended, with one OpenGL draw call.
+// The buffer is part of the object, so appending never allocates.
+//
+// The vertices are divided into runs, each drawn as a draw of its own within that one call
+// (glMultiDrawArrays): Mesa sends every primitive of a draw through its clipping stage as
+// soon as one vertex of the draw lies outside the window, and rasterises a quad there a
+// little differently (another diagonal, other rounding). A primitive that the unbatched path
+// draws on its own and that may reach beyond the window is therefore appended "alone", as
+// a run of its own; everything else joins the open run.
 class DrawBatch {
 public:
     // A multiple of 2, 3 and 4, so that a full batch holds whole primitives of any type.
     static constexpr int kCapacity = 12288;
+    // Every run holds at least one quad, and only quads start runs of their own.
+    static constexpr int kMaxRuns = kCapacity / 4;
 
     bool empty() const { return count_ == 0; }
     int count() const { return count_; }
@@ -47,14 +56,28 @@ public:
     const BatchVertex* vertices() const { return vertices_; }
     bool uses(uint32_t texture) const { return count_ > 0 && key_.texture == texture; }
 
+    int runCount() const { return runs_; }
+    const int32_t* runFirsts() const { return runFirsts_; }
+    const int32_t* runCounts() const { return runCounts_; }
+
     // Whether n more vertices drawn with key can join the batch as it is.
     bool accepts(const BatchKey& key, int n) const {
         return count_ > 0 && key_ == key && count_ + n <= kCapacity;
     }
     // Room for n vertices at the end; an empty batch takes on the key. The caller has made
-    // sure they fit (accepts, or an empty batch and n <= kCapacity).
-    BatchVertex* append(const BatchKey& key, int n) {
-        if (count_ == 0) key_ = key;
+    // sure they fit (accepts, or an empty batch and n <= kCapacity). Only quads come alone.
+    BatchVertex* append(const BatchKey& key, int n, bool alone) {
+        if (count_ == 0) {
+            key_ = key;
+            runs_ = 0;
+        }
+        if (runs_ == 0 || alone || !runOpen_) {
+            runFirsts_[runs_] = count_;
+            runCounts_[runs_] = 0;
+            ++runs_;
+        }
+        runCounts_[runs_ - 1] += n;
+        runOpen_ = !alone;
         BatchVertex* room = vertices_ + count_;
         count_ += n;
         return room;
@@ -64,5 +87,9 @@ public:
 private:
     BatchKey key_{Primitive::Points, 0};
     int count_ = 0;
+    int runs_ = 0;
+    bool runOpen_ = false;
+    int32_t runFirsts_[kMaxRuns];
+    int32_t runCounts_[kMaxRuns];
     BatchVertex vertices_[kCapacity];
 };

@@ -21,9 +21,7 @@ Rect RectFromScissorBox(const ScissorBox& box, int32_t windowHeight) {
 
 void SetFrameScissor(const Rect& r) {
     ScissorBox box = ScissorBoxFromRect(r, g_video.windowHeight);
-    // What is batched was drawn under the old box.
-    g_renderer.flush();
-    glScissor(box.x, box.y, box.width, box.height);
+    g_renderer.setScissor(box.x, box.y, box.width, box.height);
 }
 
 Rect GetFrameScissor() {

@@ -1,7 +1,8 @@
 #include "graphics/gl_state.h"
 #include <GL/gl.h>
 
-void GlState::reset() {
+void GlState::reset(int32_t width, int32_t height) {
+    scissor_ = Box{0, 0, width, height};
     boundTexture_ = 0u;
     texturing_ = false;
     vertexArrays_ = false;
@@ -33,6 +34,17 @@ void GlState::setTexturing(bool on) {
     else
         glDisable(GL_TEXTURE_2D);
     texturing_ = on;
+}
+
+bool GlState::scissorIs(int32_t x, int32_t y, int32_t width, int32_t height) const {
+    return scissor_ && scissor_->x == x && scissor_->y == y && scissor_->width == width &&
+           scissor_->height == height;
+}
+
+void GlState::setScissor(int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (scissorIs(x, y, width, height)) return;
+    glScissor(x, y, width, height);
+    if (width >= 0 && height >= 0) scissor_ = Box{x, y, width, height};
 }
 
 namespace {

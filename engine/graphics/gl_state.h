@@ -12,7 +12,8 @@
 // setter that compares first; the renderer flushes its batch before any of them changes.
 class GlState {
 public:
-    void reset();
+    // A new context of a window of this size.
+    void reset(int32_t width, int32_t height);
     void forget();
 
     // The texture bound to GL_TEXTURE_2D.
@@ -25,6 +26,11 @@ public:
     // GL_TEXTURE_2D enabled or not.
     void setTexturing(bool on);
 
+    // The scissor box in OpenGL's window coordinates. OpenGL refuses a negative size and
+    // keeps its box; so does this record.
+    bool scissorIs(int32_t x, int32_t y, int32_t width, int32_t height) const;
+    void setScissor(int32_t x, int32_t y, int32_t width, int32_t height);
+
     // The client vertex arrays a batch is drawn from: positions and colours always, texture
     // coordinates for textured batches, all pointing into the batch's vertices.
     void setArrays(const BatchVertex* vertices, bool texCoords);
@@ -35,4 +41,8 @@ private:
     std::optional<bool> vertexArrays_;  // GL_VERTEX_ARRAY and GL_COLOR_ARRAY together
     std::optional<bool> texCoordArray_;
     const BatchVertex* arrays_ = nullptr;  // what the array pointers point to
+    struct Box {
+        int32_t x, y, width, height;
+    };
+    std::optional<Box> scissor_;
 };

@@ -37,7 +37,7 @@ Texture* CreateTexture(const Canvas* canvas) {
 
     GLuint name = 0;
     glGenTextures(1, &name);
-    g_renderer.bindTexture(name);
+    g_renderer.beginTextureWork(name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -66,7 +66,7 @@ bool Texture::updatePixels(const Canvas* canvas, const Rect* region) {
     if (canvas->getWidth() != r.x2 - r.x1 + 1 || canvas->getHeight() != r.y2 - r.y1 + 1)
         return false;
     // Primitives batched before the update are drawn with the texels they were given.
-    g_renderer.bindTextureForUpdate(name_);
+    g_renderer.beginTextureWork(name_);
     glTexSubImage2D(GL_TEXTURE_2D, 0, r.x1, r.y1, canvas->getWidth(), canvas->getHeight(), GL_RGBA,
                     GL_UNSIGNED_BYTE, canvas->getPixels());
     return true;
@@ -74,7 +74,7 @@ bool Texture::updatePixels(const Canvas* canvas, const Rect* region) {
 
 Canvas* Texture::createCanvas() {
     Canvas* canvas = NewCanvas(textureWidth_, textureHeight_);
-    g_renderer.bindTexture(name_);
+    g_renderer.beginTextureWork(name_);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, canvas->getPixels());
     try {
         canvas->resize(width_, height_);

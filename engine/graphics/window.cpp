@@ -53,7 +53,7 @@ bool OpenVideoWindow(int32_t width, int32_t height, bool fullscreen) {
     g_video.windowHeight = height;
     g_video.glContext = SDL_GL_CreateContext(window);
     SetInitialGlState(width, height);
-    g_renderer.open();
+    g_renderer.open(width, height);
     return true;
 }
 

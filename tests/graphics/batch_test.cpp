@@ -2,8 +2,13 @@
 // table is drawn both ways and the frames compared byte for byte; the number of OpenGL draws
 // the batched path needed shows that it batched as it should. Then the points that must send
 // the batch (and those that must not).
+//
+// The window's size is the first argument (WIDTHxHEIGHT, default 320x240): rounding in
+// Mesa's viewport transform depends on it, and a size that is no power of two times a small
+// number shows differences that others hide.
 #include <gtest/gtest.h>
 #include <GL/gl.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -22,8 +27,8 @@ void PinLoadedGlDrivers();  // gl_driver_pin.cpp
 
 namespace {
 
-constexpr int32_t kWidth = 320;
-constexpr int32_t kHeight = 240;
+int32_t kWidth = 320;
+int32_t kHeight = 240;
 
 class VideoEnvironment : public ::testing::Environment {
 public:
@@ -106,6 +111,16 @@ void Lines(int n, int offset) {
         int dx = (i % 9 - 4) * (i % 5 + 1) * 3, dy = (i % 7 - 3) * (i % 4 + 1) * 5;
         DrawLine(x, y, x + dx, y + dy, Shade(i), Shade(i + 3));
     }
+}
+
+// A rectangle shaded from four colours, and one reaching past the window's bottom right.
+void ShadedRect(int i) {
+    DrawRect(MakeRect((i * 17) % (kWidth - 40), (i * 11) % (kHeight - 40), 20 + i % 15, 20 + i % 9),
+             Shade(i), Shade(i + 1), Shade(i + 2), Shade(i + 3));
+}
+void RectPastTheEdge(int i) {
+    DrawRect(MakeRect(kWidth - 30 + i % 7, kHeight - 25 + i % 5, 60, 60), Shade(i + 4),
+             Shade(i + 5), Shade(i + 6), Shade(i + 7));
 }
 
 const Scene kScenes[] = {
@@ -243,10 +258,10 @@ const Scene kScenes[] = {
          DrawImage(*own.get(), 110, 10, kColorWhite);
          // Updating a texture the batch does not draw leaves the batch alone.
          Sprites(t, 50, 37);
-         ASSERT_TRUE(own->updatePixels(patch.get(), &region));
+         ASSERT_TRUE(own->updatePixels(patch.get(), &region));  // another texture: sent too
          Sprites(t, 50, 17);
      },
-     3},
+     4},
     {"a texture released while its draw is batched",
      [](Textures& t, Frames&) {
          Ref<Texture> first = PatternTexture(40, 30, 11);
@@ -263,9 +278,57 @@ const Scene kScenes[] = {
          Sprites(t, 100, 37);
          frames.take();  // the atlas is bound now
          Sprites(t, 100, 29);
-         Ref<Texture> made = PatternTexture(16, 16, 3);  // binds the new texture
+         Ref<Texture> made = PatternTexture(16, 16, 3);  // sends the batch, binds the new one
          Sprites(t, 100, 17);
          DrawImage(*made.get(), 150, 150, kColorWhite);
+     },
+     4},
+    {"sprites across the window's edges",
+     [](Textures& t, Frames&) {
+         for (int i = 0; i < 200; ++i) {
+             int x = (i * 37) % (kWidth + 24) - 12, y = (i * 23) % (kHeight + 24) - 12;
+             DrawSubImage(*t.atlas.get(), Cell(i), x, y, i % 4 ? kColorWhite : Shade(i));
+             if (i % 9 == 0)  // rotated, some of them across an edge
+                 DrawImageQuad(*t.atlas.get(), x + 30, y, x + 60, y + 30, x + 30, y + 60, x, y + 30,
+                               kColorWhite);
+             if (i % 13 == 0)
+                 DrawSubImageQuad(*t.atlas.get(), Cell(i), x + 40, y, x, y, x, y + 40, x + 40,
+                                  y + 40, Shade(i));  // mirrored
+         }
+         DrawImage(*t.other.get(), kWidth - 20, kHeight - 12, kColorWhite);  // the last pixels
+         DrawImage(*t.other.get(), -19, -11, kColorWhite);                    // the first pixel
+     },
+     2},
+    {"shaded rects across the edges in one run",
+     [](Textures&, Frames&) {
+         for (int i = 0; i < 40; ++i) {
+             ShadedRect(i);
+             if (i % 10 == 3) RectPastTheEdge(i);
+         }
+         DrawRect(MakeRect(0, 0, kWidth, kHeight), 0x20202040u, 0x40202040u, 0x20402040u,
+                  0x20204040u);  // the whole window
+     },
+     1},
+    {"shaded rects with the same scissor box set again among them",
+     [](Textures&, Frames&) {
+         ShadedRect(1);
+         ShadedRect(2);
+         SetFrameScissor(MakeRect(0, 0, kWidth, kHeight));  // no change: the run goes on
+         RectPastTheEdge(3);
+         ShadedRect(4);
+     },
+     1},
+    {"a texture made and updated among shaded rects",
+     [](Textures&, Frames&) {
+         ShadedRect(1);
+         ShadedRect(2);
+         Ref<Texture> made = PatternTexture(8, 8, 1);  // the run ends here
+         RectPastTheEdge(3);
+         ShadedRect(4);
+         Ref<Canvas> patch = Pattern(8, 8, 2);
+         ASSERT_TRUE(made->updatePixels(patch.get(), nullptr));  // and here
+         ShadedRect(5);
+         RectPastTheEdge(6);
      },
      3},
     {"every primitive type in turn",
@@ -367,8 +430,6 @@ struct Trigger {
 
 const Trigger kTriggers[] = {
     {"ShowFrame", [](Ref<Texture>&) { ShowFrame(); }, true},
-    {"SetFrameScissor", [](Ref<Texture>&) { SetFrameScissor(MakeRect(0, 0, kWidth, kHeight)); },
-     true},
     {"CaptureFrame",
      [](Ref<Texture>&) {
          Rect one{0, 0, 0, 0};
@@ -384,23 +445,23 @@ const Trigger kTriggers[] = {
      },
      true},
     {"release of the drawn texture", [](Ref<Texture>& drawn) { drawn = Ref<Texture>(); }, true},
-    {"GetFrameScissor", [](Ref<Texture>&) { GetFrameScissor(); }, false},
-    {"updatePixels of another texture",
-     [](Ref<Texture>&) {
-         Ref<Texture> another = PatternTexture(4, 4, 2);
-         Ref<Canvas> patch = Pattern(4, 4, 3);
-         ASSERT_TRUE(another->updatePixels(patch.get(), nullptr));
-     },
-     false},
-    {"release of another texture", [](Ref<Texture>&) { PatternTexture(4, 4, 2); }, false},
     {"createCanvas of the drawn texture",
-     [](Ref<Texture>& drawn) { Ref<Canvas>::adopt(drawn->createCanvas()); }, false},
+     [](Ref<Texture>& drawn) { Ref<Canvas>::adopt(drawn->createCanvas()); }, true},
+    {"another texture made", [](Ref<Texture>&) { Ref<Texture> t = PatternTexture(4, 4, 2); }, true},
+    {"SetFrameScissor to another box",
+     [](Ref<Texture>&) { SetFrameScissor(MakeRect(0, 0, kWidth - 1, kHeight)); }, true},
+    {"SetFrameScissor to the same box",
+     [](Ref<Texture>&) { SetFrameScissor(MakeRect(0, 0, kWidth, kHeight)); }, false},
+    {"SetFrameScissor with a negative size (refused)",
+     [](Ref<Texture>&) { SetFrameScissor(MakeRect(0, 0, -5, 5)); }, false},
+    {"GetFrameScissor", [](Ref<Texture>&) { GetFrameScissor(); }, false},
     {"window title set", [](Ref<Texture>&) { SetVideoWindowTitle("Orvane 2.0"); }, false},
 };
 
 TEST_F(BatchTest, WhatReadsOrChangesTheFrameSendsTheBatchFirst) {
     for (const Trigger& trigger : kTriggers) {
         SCOPED_TRACE(trigger.name);
+        ClearWindow();
         Ref<Texture> drawn = PatternTexture(8, 8, 4);
         DrawImage(*drawn.get(), 0, 0, kColorWhite);
         uint64_t before = g_renderer.counts().draws;
@@ -436,7 +497,7 @@ TEST_F(BatchTest, ABindingEndsWithTheTexturesDeletion) {
     GLint bound = -1;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(0, bound);
-    g_renderer.bindTexture(name);
+    g_renderer.beginTextureWork(name);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(GLint(name), bound);
     g_renderer.deleteTexture(name);  // the object that binding made
@@ -463,6 +524,10 @@ TEST(DrawingMode, ChosenByTheEnvironment) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (argc > 1 && std::sscanf(argv[1], "%dx%d", &kWidth, &kHeight) != 2) {
+        std::fprintf(stderr, "usage: %s [WIDTHxHEIGHT]\n", argv[0]);
+        return 2;
+    }
     ::testing::AddGlobalTestEnvironment(new VideoEnvironment);
     return RUN_ALL_TESTS();
 }
