@@ -14,9 +14,9 @@
 #include "graphics/canvas.h"
 #include "graphics/color.h"
 #include "graphics/frame.h"
+#include "graphics/graphics_binding.h"
 #include "graphics/texture.h"
 #include "graphics/video.h"
-#include "graphics/graphics_binding.h"
 
 using namespace bench;
 
@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kAtlasSide = 256, kCell = 16, kCells = kAtlasSide / kCell;  // 256 sprites
-constexpr int kOtherSide = 40;                                          // a 64 x 64 texture
+constexpr int kOtherSide = 40;                                            // a 64 x 64 texture
 // Runs draw frames until about this many sprites are drawn, so that short frames are timed
 // over enough work.
 constexpr int kSpritesPerRun = 200000;
@@ -54,7 +54,8 @@ function Mixed(scale) {
     for (local i = 0; i < 120 * scale; i++) DrawPoint((i * 97) % 640, (i * 61) % 480, s[i % 3]);
     DrawRect(ground, CreateColor(30, 60, 30));
     DrawLine(0, 400, 639, 400, GREEN);
-    for (local i = 0; i < 60 * scale; i++) DrawSubImage(a, c[i & 255], (i * 13) % 624, (i * 7) % 384);
+    for (local i = 0; i < 60 * scale; i++)
+        DrawSubImage(a, c[i & 255], (i * 13) % 624, (i * 7) % 384);
     for (local i = 0; i < 4 * scale; i++) {
         local x = (i * 29) % 600, y = (i * 17) % 360;
         DrawSubImageQuad(a, c[i & 255], x, y, x + 32, y, x + 32, y + 32, x, y + 32, 0xFFFFFFC0);
@@ -63,10 +64,12 @@ function Mixed(scale) {
     DrawRect(bar, top, top, bottom, bottom);
     DrawLine(0, 28, 639, 28, CreateColor(80, 120, 255));
     DrawImage(other, 4, 0);
-    for (local i = 0; i < 12 * scale; i++) DrawSubImage(a, c[i & 255], 44 + (i % 64) * 9, 8 + ((i / 64) % 2) * 10, YELLOW);
+    for (local i = 0; i < 12 * scale; i++)
+        DrawSubImage(a, c[i & 255], 44 + (i % 64) * 9, 8 + ((i / 64) % 2) * 10, YELLOW);
     for (local i = 0; i < 3; i++) {
         local x = 616 - i * 22;
-        DrawTriangle(x + 8, 6, x, 22, x + 16, 22, CreateColor(230, 230, 240), CreateColor(40, 120, 200), CreateColor(40, 120, 200));
+        local light = CreateColor(230, 230, 240), dark = CreateColor(40, 120, 200);
+        DrawTriangle(x + 8, 6, x, 22, x + 16, 22, light, dark, dark);
     }
 }
 )";
@@ -106,7 +109,8 @@ Ref<Canvas> AtlasCanvas() {
 Ref<Canvas> OtherCanvas() {
     Ref<Canvas> c = Ref<Canvas>::adopt(NewCanvas(kOtherSide, kOtherSide));
     for (int y = 0; y < kOtherSide; ++y)
-        for (int x = 0; x < kOtherSide; ++x) c->setPixel(x, y, PackColor(x * 6, 255 - y * 6, 128, 255));
+        for (int x = 0; x < kOtherSide; ++x)
+            c->setPixel(x, y, PackColor(x * 6, 255 - y * 6, 128, 255));
     return c;
 }
 
@@ -211,7 +215,8 @@ void TwinMixed(std::vector<Vertex>& v, std::vector<Draw>& draws, GLuint atlas, G
     Put(v, 639, 400, 0, 0, kColorGreen);
     AddRun(draws, GL_LINES, 0, from, v.size());
     from = v.size();
-    for (int i = 0; i < 60 * scale; ++i) PutCell(v, i & 255, (i * 13) % 624, (i * 7) % 384, kColorWhite);
+    for (int i = 0; i < 60 * scale; ++i)
+        PutCell(v, i & 255, (i * 13) % 624, (i * 7) % 384, kColorWhite);
     for (int i = 0; i < 4 * scale; ++i)
         PutCell(v, i & 255, (i * 29) % 600, (i * 17) % 360, 0xFFFFFFC0u, 32, 32);
     AddRun(draws, GL_QUADS, atlas, from, v.size());
@@ -306,7 +311,8 @@ int main() {
         std::vector<Vertex> vertices;
         std::vector<Draw> draws;
         std::vector<std::string> mismatches;
-        Table sprites("DrawSubImage 16x16 from one atlas against one client vertex array (median of 9 runs)");
+        Table sprites(
+            "DrawSubImage 16x16 from one atlas against one client vertex array (median of 9 runs)");
         for (int n : {1000, 10000, 100000}) {
             Value count = Integer(v, n);
             const int frames = std::max(1, kSpritesPerRun / n);
@@ -318,10 +324,10 @@ int main() {
                         t, perRun, perRun);
             if (!same) mismatches.push_back(std::to_string(n) + " sprites");
         }
-        sprites.note(std::string("renderer: ") +
-                     reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
-                     "; every frame ends with a one-pixel read-back; a run is as many frames as make " +
-                     std::to_string(kSpritesPerRun) + " sprites.");
+        sprites.note(
+            std::string("renderer: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
+            "; every frame ends with a one-pixel read-back; a run is as many frames as make " +
+            std::to_string(kSpritesPerRun) + " sprites.");
         sprites.print();
 
         Table mixed("A frame mixed like the demo's against its batched twin (median of 9 runs)");
@@ -329,9 +335,9 @@ int main() {
             Value scaleValue = Integer(v, scale);
             const int frames = 200 / scale;
             bool same = false;
-            Timing t = TimeFrames([&] { Call(v, "Mixed", {&scaleValue}); },
-                                  [&] { TwinMixed(vertices, draws, atlas, other, scale); },
-                                  frames, &same);
+            Timing t =
+                TimeFrames([&] { Call(v, "Mixed", {&scaleValue}); },
+                           [&] { TwinMixed(vertices, draws, atlas, other, scale); }, frames, &same);
             const int calls = 120 * scale + 2 + 60 * scale + 4 * scale + 3 + 12 * scale + 3;
             mixed.add("mixed frame x" + std::to_string(scale) + ", " + std::to_string(calls) +
                           " draw calls",
@@ -339,12 +345,13 @@ int main() {
                       frames, frames);
             if (!same) mismatches.push_back("mixed frame x" + std::to_string(scale));
         }
-        mixed.note("a frame at scale s: 120s points, a rectangle, a line, 60s sprites and 4s "
-                   "translucent 32x32 sprites of the atlas, a shaded rectangle, a line, an image "
-                   "of a second texture, 12s tinted sprites of the atlas, 3 shaded triangles.");
-        mixed.note(mismatches.empty()
-                       ? "every engine frame has the same pixels as its twin's."
-                       : "engine frames whose pixels differ from the twin's: " + Joined(mismatches) + ".");
+        mixed.note(
+            "a frame at scale s: 120s points, a rectangle, a line, 60s sprites and 4s "
+            "translucent 32x32 sprites of the atlas, a shaded rectangle, a line, an image "
+            "of a second texture, 12s tinted sprites of the atlas, 3 shaded triangles.");
+        mixed.note(mismatches.empty() ? "every engine frame has the same pixels as its twin's."
+                                      : "engine frames whose pixels differ from the twin's: " +
+                                            Joined(mismatches) + ".");
         mixed.print();
     }
     ShutdownScript();

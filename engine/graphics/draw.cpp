@@ -37,7 +37,8 @@ void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t col1, uin
 
 void DrawTriangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
                   uint32_t col1, uint32_t col2, uint32_t col3) {
-    Untextured(Primitive::Triangles, {{x1, y1, 0, 0, col1}, {x2, y2, 0, 0, col2}, {x3, y3, 0, 0, col3}});
+    Untextured(Primitive::Triangles,
+               {{x1, y1, 0, 0, col1}, {x2, y2, 0, 0, col2}, {x3, y3, 0, 0, col3}});
 }
 
 void DrawRect(const Rect& r, uint32_t col1, uint32_t col2, uint32_t col3, uint32_t col4) {
@@ -86,16 +87,17 @@ void DrawSubImage(const Texture& texture, const Rect& source, int32_t x, int32_t
     int32_t right = WrapAdd(x, source.x2 - source.x1 + 1);
     int32_t bottom = WrapAdd(y, source.y2 - source.y1 + 1);
     Textured(Primitive::Quads, texture, mask,
-                 {{b.s0, b.t0, x, y},
-                  {b.s1, b.t0, right, y},
-                  {b.s1, b.t1, right, bottom},
-                  {b.s0, b.t1, x, bottom}});
+             {{b.s0, b.t0, x, y},
+              {b.s1, b.t0, right, y},
+              {b.s1, b.t1, right, bottom},
+              {b.s0, b.t1, x, bottom}});
 }
 
 void DrawImageQuad(const Texture& texture, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                    int32_t x3, int32_t y3, int32_t x4, int32_t y4, uint32_t mask) {
     float u = ImageU(texture), v = ImageV(texture);
-    Textured(Primitive::Quads, texture, mask, {{0, 0, x1, y1}, {u, 0, x2, y2}, {u, v, x3, y3}, {0, v, x4, y4}});
+    Textured(Primitive::Quads, texture, mask,
+             {{0, 0, x1, y1}, {u, 0, x2, y2}, {u, v, x3, y3}, {0, v, x4, y4}});
 }
 
 void DrawSubImageQuad(const Texture& texture, const Rect& source, int32_t x1, int32_t y1,

@@ -5,8 +5,8 @@
 
 // The OpenGL state that drawing changes from one primitive to the next, as the renderer last
 // set it. Each setter calls OpenGL only when the value really changes. A new context starts
-// from OpenGL's defaults (reset); after code outside the renderer has changed this state,
-// forget() makes the next setter of each kind call OpenGL whatever it holds.
+// from OpenGL's defaults (reset); once the context is gone, forget() makes the next setter of
+// each kind call OpenGL whatever it holds. Nothing else in the engine changes this state.
 //
 // Later drawing state (blend mode, transform, render target) belongs here too, each with a
 // setter that compares first; the renderer flushes its batch before any of them changes.

@@ -79,8 +79,7 @@ void Renderer::draw(Primitive primitive, uint32_t texture, const DrawCorner* cor
     // The unbatched path draws each textured primitive on its own, and only quads come out
     // differently when a draw is clipped (untextured ones, like Mesa's own batches of them,
     // stay together). Triangles, lines and points come out the same in any company.
-    const bool alone =
-        primitive == Primitive::Quads && texture != 0 && !insideWindow(corners, n);
+    const bool alone = primitive == Primitive::Quads && texture != 0 && !insideWindow(corners, n);
     const BatchKey key{primitive, texture};
     if (!batch_.accepts(key, n)) flush();
     BatchVertex* out = batch_.append(key, n, alone);

@@ -48,10 +48,6 @@ public:
     // Sends the batch and deletes the OpenGL texture.
     void deleteTexture(uint32_t name);
 
-    // For code outside the renderer that changes texture bindings, enables, client arrays or
-    // the scissor box by itself: what the renderer last set can no longer be trusted.
-    void forgetGlState() { gl_.forget(); }
-
     // How many primitives were drawn and how many OpenGL draw calls sent them, since open().
     struct Counts {
         uint64_t primitives = 0;

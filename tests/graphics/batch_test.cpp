@@ -6,8 +6,8 @@
 // The window's size is the first argument (WIDTHxHEIGHT, default 320x240): rounding in
 // Mesa's viewport transform depends on it, and a size that is no power of two times a small
 // number shows differences that others hide.
-#include <gtest/gtest.h>
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,14 +58,13 @@ Ref<Canvas> Pattern(int32_t w, int32_t h, int seed) {
     Ref<Canvas> c = Ref<Canvas>::adopt(NewCanvas(w, h));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
-            c->setPixel(x, y, PackColor(x * 4 + seed, y * 4 + seed * 3, (x * y + seed) & 255,
-                                        (x * 16 + y * 5 + seed * 7) & 255));
+            c->setPixel(x, y,
+                        PackColor(x * 4 + seed, y * 4 + seed * 3, (x * y + seed) & 255,
+                                  (x * 16 + y * 5 + seed * 7) & 255));
     return c;
 }
 
-Ref<Texture> TextureOf(const Canvas* canvas) {
-    return Ref<Texture>::adopt(CreateTexture(canvas));
-}
+Ref<Texture> TextureOf(const Canvas* canvas) { return Ref<Texture>::adopt(CreateTexture(canvas)); }
 
 Ref<Texture> PatternTexture(int32_t w, int32_t h, int seed) {
     Ref<Canvas> c = Pattern(w, h, seed);
@@ -83,7 +82,9 @@ struct Textures {
     Ref<Texture> other;  // 20 x 12, padded to 32 x 16
 };
 
-Rect Cell(int i) { return Rect{(i % 8) * 8, ((i / 8) % 8) * 8, (i % 8) * 8 + 7, ((i / 8) % 8) * 8 + 7}; }
+Rect Cell(int i) {
+    return Rect{(i % 8) * 8, ((i / 8) % 8) * 8, (i % 8) * 8 + 7, ((i / 8) % 8) * 8 + 7};
+}
 
 uint32_t Shade(int i) { return PackColor(i * 37, 255 - i * 11, i * 73, 128 + (i * 29) % 128); }
 
@@ -171,7 +172,7 @@ const Scene kScenes[] = {
     {"lines and points",
      [](Textures&, Frames&) {
          Lines(200, 0);
-         DrawLine(5, 5, 5, 5, kColorWhite, kColorWhite);  // no length
+         DrawLine(5, 5, 5, 5, kColorWhite, kColorWhite);               // no length
          DrawLine(-20, 30, kWidth + 20, 35, kColorGreen, kColorBlue);  // beyond both edges
          DrawLine(100, 0, 100, kHeight - 1, kColorYellow, kColorRed);
          DrawLine(kWidth - 1, 50, 0, 50, kColorRed, kColorGreen);  // right to left
@@ -185,9 +186,11 @@ const Scene kScenes[] = {
          for (int i = 0; i < 60; ++i) {
              int x = (i * 37) % 280, y = (i * 29) % 200;
              if (i % 2)  // both windings
-                 DrawTriangle(x, y, x + 40, y + 5, x + 10, y + 35, Shade(i), Shade(i + 5), Shade(i + 9));
+                 DrawTriangle(x, y, x + 40, y + 5, x + 10, y + 35, Shade(i), Shade(i + 5),
+                              Shade(i + 9));
              else
-                 DrawTriangle(x, y, x + 10, y + 35, x + 40, y + 5, Shade(i), Shade(i + 5), Shade(i + 9));
+                 DrawTriangle(x, y, x + 10, y + 35, x + 40, y + 5, Shade(i), Shade(i + 5),
+                              Shade(i + 9));
          }
          DrawTriangle(0, 0, 50, 50, 100, 100, kColorWhite, kColorWhite, kColorWhite);  // flat
          DrawTriangle(-50, 100, 200, kHeight + 60, 10, 300, kColorBlue, kColorRed, kColorGreen);
@@ -207,8 +210,8 @@ const Scene kScenes[] = {
                            kColorWhite);  // rotated
              DrawImageQuad(*t.atlas.get(), x + 50, y, x, y, x, y + 40, x + 50, y + 40,
                            Shade(i));  // mirrored
-             DrawSubImageQuad(*t.atlas.get(), Cell(i), x, y, x + 40, y + 40, x + 40, y, x,
-                              y + 40, kColorWhite);  // crossed over itself
+             DrawSubImageQuad(*t.atlas.get(), Cell(i), x, y, x + 40, y + 40, x + 40, y, x, y + 40,
+                              kColorWhite);  // crossed over itself
              DrawSubImageQuad(*t.atlas.get(), Cell(i + 3), x, y, x + 70, y + 10, x + 30, y + 25,
                               x + 5, y + 60, Shade(i + 1));  // not convex
          }
@@ -296,7 +299,7 @@ const Scene kScenes[] = {
                                   y + 40, Shade(i));  // mirrored
          }
          DrawImage(*t.other.get(), kWidth - 20, kHeight - 12, kColorWhite);  // the last pixels
-         DrawImage(*t.other.get(), -19, -11, kColorWhite);                    // the first pixel
+         DrawImage(*t.other.get(), -19, -11, kColorWhite);                   // the first pixel
      },
      2},
     {"shaded rects across the edges in one run",
@@ -341,8 +344,8 @@ const Scene kScenes[] = {
              DrawRect(MakeRect(x + 5, y + 5, 12, 9), Shade(i + 3), Shade(i + 3), Shade(i + 3),
                       Shade(i + 3));
              DrawImage(*t.other.get(), x + 10, y + 2, Shade(i + 6));
-             DrawTexturedTriangle(*t.atlas.get(), 0, 0, 63, 0, 0, 63, x, y + 10, x + 30, y + 10,
-                                  x, y + 40, kColorWhite);
+             DrawTexturedTriangle(*t.atlas.get(), 0, 0, 63, 0, 0, 63, x, y + 10, x + 30, y + 10, x,
+                                  y + 40, kColorWhite);
          }
      },
      180},
@@ -415,8 +418,8 @@ TEST_F(BatchTest, EverySceneHasTheSamePixelsBothWays) {
             const Canvas* b = batched.frames[i].get();
             ASSERT_TRUE(a && b);
             EXPECT_GT(CountDrawnPixels(a), 100) << "frame " << i << " shows nearly nothing";
-            EXPECT_TRUE(SameBytes(a, b)) << "frame " << i << " first differs at "
-                                         << FirstDifference(a, b);
+            EXPECT_TRUE(SameBytes(a, b))
+                << "frame " << i << " first differs at " << FirstDifference(a, b);
         }
     }
 }
@@ -508,8 +511,8 @@ TEST(DrawingMode, ChosenByTheEnvironment) {
         const char* value;  // null: unset
         bool immediate;
     };
-    const Case cases[] = {{nullptr, false}, {"immediate", true}, {"batched", false},
-                          {"", false}, {"Immediate", false}, {"immediate ", false}};
+    const Case cases[] = {{nullptr, false}, {"immediate", true},  {"batched", false},
+                          {"", false},      {"Immediate", false}, {"immediate ", false}};
     for (const Case& c : cases) {
         if (c.value)
             setenv("ORVANE_DRAWING", c.value, 1);

@@ -177,7 +177,8 @@ TEST(WindowIcon, AnyIconFileStillOpensTheWindow) {
 
 int CountNonBlack(const Canvas& canvas) {
     int n = 0;
-    for (int32_t i = 0; i < canvas.getPixelCount(); ++i) n += canvas.getPixelByIndex(i) != 0x000000FFu;
+    for (int32_t i = 0; i < canvas.getPixelCount(); ++i)
+        n += canvas.getPixelByIndex(i) != 0x000000FFu;  // opaque black
     return n;
 }
 
@@ -205,7 +206,7 @@ TEST(DrawingPaths, BatchedAndImmediateFramesAreTheSame) {
         for (int i = 1; i <= 3; ++i) {
             Ref<Canvas> frame = DecodeFile(game.at("data/frame" + std::to_string(i) + ".png"));
             ASSERT_TRUE(frame) << "frame " << i;
-            EXPECT_GT(CountNonBlack(*frame.get()), 1000) << "frame " << i << " shows nearly nothing";
+            EXPECT_GT(CountNonBlack(*frame.get()), 1000) << "frame " << i << " is nearly empty";
             frames.back().push_back(frame);
         }
     }
@@ -216,8 +217,10 @@ TEST(DrawingPaths, BatchedAndImmediateFramesAreTheSame) {
         ASSERT_EQ(a.getHeight(), b.getHeight());
         int differing = 0, firstX = -1, firstY = -1;
         for (int32_t y = 0; y < a.getHeight(); ++y)
-            for (int32_t x = 0; x < a.getWidth(); ++x)
-                if (a.getPixel(x, y) != b.getPixel(x, y) && differing++ == 0) firstX = x, firstY = y;
+            for (int32_t x = 0; x < a.getWidth(); ++x) {
+                if (a.getPixel(x, y) == b.getPixel(x, y)) continue;
+                if (differing++ == 0) firstX = x, firstY = y;
+            }
         EXPECT_EQ(0, differing) << "frame " << i + 1 << ", first at (" << firstX << ", " << firstY
                                 << "): batched " << std::hex << a.getPixel(firstX, firstY)
                                 << ", immediate " << b.getPixel(firstX, firstY);
