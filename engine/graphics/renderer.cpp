@@ -61,6 +61,7 @@ void Renderer::setImmediate(bool immediate) {
 
 bool Renderer::insideWindow(const DrawCorner* corners, int n) const {
     // Pixel positions 0 ... size - 1 lie (with the 0.375 offset) well inside the viewport.
+    // A transform or a logical frame size will have to test the transformed positions.
     for (int i = 0; i < n; ++i)
         if (corners[i].x < 0 || corners[i].x >= width_ || corners[i].y < 0 ||
             corners[i].y >= height_)
