@@ -1,5 +1,6 @@
 // How many DrawImage, DrawRect and DrawLine calls a script makes per second in a 640 x 480
-// window, against a C++ loop issuing the same OpenGL calls the native draw functions issue;
+// window, against a C++ loop issuing the immediate-mode OpenGL calls the engine's unbatched
+// drawing path issues for them (sprite_bench compares batched drawing with vertex arrays);
 // and Canvas fill, resize and getPixels against memset and memcpy of the same bytes.
 #include <GL/gl.h>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "core/log.h"
 #include "graphics/canvas.h"
 #include "graphics/color.h"
+#include "graphics/frame.h"
 #include "graphics/texture.h"
 #include "graphics/video.h"
 
@@ -119,27 +121,33 @@ void DrawingRows(HSQUIRRELVM v, int calls, Table& table) {
     Value n = Integer(v, calls);
     Value rectColor = Integer(v, SQInteger(kRectColor)), lineColor = Integer(v, SQInteger(kLineColor));
 
+    // The twins change texture bindings and enables behind the renderer's back: each run
+    // gives them back. Every run ends with a one-pixel read-back, which also sends the
+    // engine's batch and waits for the drawing.
     auto batch = [](auto draw) {
         return [draw] {
+            glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
             draw();
-            glFinish();
+            glPopAttrib();
+            Rect one{0, 0, 0, 0};
+            Ref<Canvas>::adopt(CaptureFrame(&one));
         };
     };
     table.add("DrawImage " + std::to_string(kImageSize) + "x" + std::to_string(kImageSize),
-              "same GL calls from C++", "calls/s",
+              "immediate-mode GL from C++", "calls/s",
               TimeAgainstTwin(batch([&] { Call(v, "Images", {&n}); }),
                               batch([&] { DirectImages(*texture.get(), calls); })),
               calls, calls);
     table.add("DrawRect " + std::to_string(kImageSize) + "x" + std::to_string(kImageSize),
-              "same GL calls from C++", "calls/s",
+              "immediate-mode GL from C++", "calls/s",
               TimeAgainstTwin(batch([&] { Call(v, "Rects", {&n, &rectColor}); }),
                               batch([&] { DirectRects(calls); })),
               calls, calls);
-    table.add("DrawLine 16x9", "same GL calls from C++", "calls/s",
+    table.add("DrawLine 16x9", "immediate-mode GL from C++", "calls/s",
               TimeAgainstTwin(batch([&] { Call(v, "Lines", {&n, &lineColor}); }),
                               batch([&] { DirectLines(calls); })),
               calls, calls);
-    table.note(std::to_string(calls) + " calls per run, glFinish at the end of each run; "
+    table.note(std::to_string(calls) + " calls per run, a one-pixel read-back at the end of each run; "
                "renderer: " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ".");
 }
 

@@ -138,6 +138,8 @@ function DrawHud(game, best, icon) {
     }
 }
 
+// Drawn in groups that share a texture or kind of primitive (stars, ground, the sheet's
+// sprites, the bar), so that each group goes to the graphics card as one batch.
 function DrawGame(game, best, icon, stars) {
     stars.draw();
     // The ground: a filled band and a bright line along its top.

@@ -3,10 +3,10 @@
 #include "geometry/rect.h"
 #include "graphics/texture.h"
 
-// Immediate-mode drawing into the frame being composed, in window pixels (origin top-left,
-// y down). Colours and masks are packed 0xRRGGBBAA; a mask multiplies the texels (white
-// leaves them unchanged). Each call sends one OpenGL primitive and allocates nothing.
-// All need an open window.
+// Drawing into the frame being composed, in window pixels (origin top-left, y down).
+// Colours and masks are packed 0xRRGGBBAA; a mask multiplies the texels (white leaves them
+// unchanged). Each call hands one OpenGL primitive to the renderer (renderer.h), which
+// batches it, and allocates nothing. All need an open window.
 
 void DrawPoint(int32_t x, int32_t y, uint32_t color);
 void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t col1, uint32_t col2);

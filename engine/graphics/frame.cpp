@@ -1,8 +1,10 @@
 #include "graphics/frame.h"
 #include <GL/gl.h>
+#include "graphics/renderer.h"
 #include "graphics/video.h"
 
 void ShowFrame() {
+    g_renderer.flush();
     SDL_GL_SwapWindow(g_video.window);
     glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -19,7 +21,7 @@ Rect RectFromScissorBox(const ScissorBox& box, int32_t windowHeight) {
 
 void SetFrameScissor(const Rect& r) {
     ScissorBox box = ScissorBoxFromRect(r, g_video.windowHeight);
-    glScissor(box.x, box.y, box.width, box.height);
+    g_renderer.setScissor(box.x, box.y, box.width, box.height);
 }
 
 Rect GetFrameScissor() {
@@ -40,6 +42,7 @@ Canvas* CaptureFrame(const Rect* section) {
     int32_t width = RectWidth(region), height = RectHeight(region);
     if (width < 1 || height < 1) return nullptr;  // no window
     Canvas* canvas = NewCanvas(width, height);
+    g_renderer.flush();
     // Rows arrive bottom first; 4-byte pixels need no row padding at the default alignment.
     glReadPixels(region.x1, g_video.windowHeight - region.y2 - 1, width, height, GL_RGBA,
                  GL_UNSIGNED_BYTE, canvas->getPixels());

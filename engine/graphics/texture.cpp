@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include "core/out_of_memory.h"
 #include "graphics/color.h"
+#include "graphics/renderer.h"
 #include "graphics/video.h"
 
 int32_t NextPowerOfTwo(int32_t n) {
@@ -36,7 +37,7 @@ Texture* CreateTexture(const Canvas* canvas) {
 
     GLuint name = 0;
     glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
+    g_renderer.beginTextureWork(name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -47,16 +48,14 @@ Texture* CreateTexture(const Canvas* canvas) {
 
     Texture* texture = new (std::nothrow) Texture(name, textureWidth, textureHeight, width, height);
     if (!texture) {
-        glDeleteTextures(1, &name);
+        g_renderer.deleteTexture(name);
         throw OutOfMemory();
     }
     return texture;
 }
 
-Texture::~Texture() {
-    GLuint name = name_;
-    glDeleteTextures(1, &name);
-}
+// A batch that still draws the texture is sent first.
+Texture::~Texture() { g_renderer.deleteTexture(name_); }
 
 bool Texture::updatePixels(const Canvas* canvas, const Rect* region) {
     Rect r = region ? *region : Rect{0, 0, width_ - 1, height_ - 1};
@@ -66,7 +65,8 @@ bool Texture::updatePixels(const Canvas* canvas, const Rect* region) {
         return false;
     if (canvas->getWidth() != r.x2 - r.x1 + 1 || canvas->getHeight() != r.y2 - r.y1 + 1)
         return false;
-    glBindTexture(GL_TEXTURE_2D, name_);
+    // Primitives batched before the update are drawn with the texels they were given.
+    g_renderer.beginTextureWork(name_);
     glTexSubImage2D(GL_TEXTURE_2D, 0, r.x1, r.y1, canvas->getWidth(), canvas->getHeight(), GL_RGBA,
                     GL_UNSIGNED_BYTE, canvas->getPixels());
     return true;
@@ -74,7 +74,7 @@ bool Texture::updatePixels(const Canvas* canvas, const Rect* region) {
 
 Canvas* Texture::createCanvas() {
     Canvas* canvas = NewCanvas(textureWidth_, textureHeight_);
-    glBindTexture(GL_TEXTURE_2D, name_);
+    g_renderer.beginTextureWork(name_);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, canvas->getPixels());
     try {
         canvas->resize(width_, height_);

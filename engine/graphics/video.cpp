@@ -1,6 +1,7 @@
 #include "graphics/video.h"
 #include <cstdlib>
 #include <string>
+#include "graphics/renderer.h"
 
 VideoState g_video;
 
@@ -16,6 +17,8 @@ bool InitVideo(Log* log) {
 }
 
 void ShutdownVideo() {
+    // Nothing will show what is still batched, and the context may be gone already.
+    g_renderer.close();
     // The input module's SDL_Quit may already have torn the window down with SDL.
     if (g_video.window && SDL_WasInit(SDL_INIT_VIDEO)) {
         if (g_video.glContext) SDL_GL_DeleteContext(g_video.glContext);

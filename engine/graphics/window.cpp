@@ -1,6 +1,7 @@
 #include "graphics/window.h"
 #include <GL/gl.h>
 #include "graphics/image_file.h"
+#include "graphics/renderer.h"
 #include "io/file.h"
 
 namespace {
@@ -52,6 +53,7 @@ bool OpenVideoWindow(int32_t width, int32_t height, bool fullscreen) {
     g_video.windowHeight = height;
     g_video.glContext = SDL_GL_CreateContext(window);
     SetInitialGlState(width, height);
+    g_renderer.open(width, height);
     return true;
 }
 
@@ -95,5 +97,6 @@ bool IsVideoWindowFullscreen() {
 }
 
 void SetVideoWindowFullscreen(bool fullscreen) {
+    g_renderer.flush();
     SDL_SetWindowFullscreen(g_video.window, fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
 }

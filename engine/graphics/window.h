@@ -7,8 +7,9 @@
 
 // Opens the one window ("Orvane 2.0", centred) with its OpenGL context and the fixed 2-D
 // state: pixel projection with y down, a 0.375 pixel offset, opaque black clear colour,
-// whole-window scissor, alpha blending, no depth test. Callers have checked the size and
-// that no window is open. False, with nothing stored, when SDL cannot make the window.
+// whole-window scissor, alpha blending, no depth test; the renderer starts on the new
+// context. Callers have checked the size and that no window is open. False, with nothing
+// stored, when SDL cannot make the window.
 bool OpenVideoWindow(int32_t width, int32_t height, bool fullscreen);
 
 // Hands the canvas's pixels to the window as its icon (SDL keeps its own copy).

@@ -173,4 +173,58 @@ TEST(WindowIcon, AnyIconFileStillOpensTheWindow) {
     }
 }
 
+// --- Batched and immediate drawing ------------------------------------------------------------
+
+int CountNonBlack(const Canvas& canvas) {
+    int n = 0;
+    for (int32_t i = 0; i < canvas.getPixelCount(); ++i)
+        n += canvas.getPixelByIndex(i) != 0x000000FFu;  // opaque black
+    return n;
+}
+
+// The same scenes drawn by two runs of the engine, batched (the default) and with the
+// immediate path: every saved frame must have the same bytes.
+TEST(DrawingPaths, BatchedAndImmediateFramesAreTheSame) {
+    REQUIRE_DISPLAY();
+    const std::string scenes = ReadFile(ORVANE_DRAWING_SCENES);
+    ASSERT_FALSE(scenes.empty());
+    struct Way {
+        const char* name;
+        std::vector<std::string> env;
+    };
+    const Way ways[] = {{"batched", {}}, {"immediate", {"ORVANE_DRAWING=immediate"}}};
+    std::vector<std::vector<Ref<Canvas>>> frames;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        EngineGame game;
+        game.writeFile("data/game.nut", scenes);
+        testing_support::RunOptions options;
+        options.env = way.env;
+        RunResult run = game.run({}, options);
+        ASSERT_EQ(run.output, "saved 3\n") << run.log << run.stderrText;
+        frames.emplace_back();
+        for (int i = 1; i <= 3; ++i) {
+            Ref<Canvas> frame = DecodeFile(game.at("data/frame" + std::to_string(i) + ".png"));
+            ASSERT_TRUE(frame) << "frame " << i;
+            EXPECT_GT(CountNonBlack(*frame.get()), 1000) << "frame " << i << " is nearly empty";
+            frames.back().push_back(frame);
+        }
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        const Canvas& a = *frames[0][i].get();
+        const Canvas& b = *frames[1][i].get();
+        ASSERT_EQ(a.getWidth(), b.getWidth());
+        ASSERT_EQ(a.getHeight(), b.getHeight());
+        int differing = 0, firstX = -1, firstY = -1;
+        for (int32_t y = 0; y < a.getHeight(); ++y)
+            for (int32_t x = 0; x < a.getWidth(); ++x) {
+                if (a.getPixel(x, y) == b.getPixel(x, y)) continue;
+                if (differing++ == 0) firstX = x, firstY = y;
+            }
+        EXPECT_EQ(0, differing) << "frame " << i + 1 << ", first at (" << firstX << ", " << firstY
+                                << "): batched " << std::hex << a.getPixel(firstX, firstY)
+                                << ", immediate " << b.getPixel(firstX, firstY);
+    }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 // A texture is drawn whole with DrawImage, or one picture of it with DrawSubImage and a
 // source Rect. The optional last argument of every image drawing function is a mask: the
 // texels are multiplied by it, so WHITE draws them unchanged and any other colour tints them.
+// Ships, shots and the font share this one texture, so that draws of them in a row go to the
+// graphics card as one batch (docs/guide.md, "Drawing fast").
 
 Sprites <- {
     sheet = null,                        // the Texture, loaded by LoadSprites
