@@ -13,7 +13,7 @@ namespace {
 // The file named by a virtual path, opened for reading; null when it cannot be. The whole
 // name is passed, zero bytes included, so the path resolver refuses such a name.
 Ref<File> OpenForReading(const char* filename, SQInteger length) {
-    return Ref<File>::adopt(OpenFile(std::string(filename, length), File::IN));
+    return OpenFile(std::string(filename, length), File::IN);
 }
 
 // A private copy of all the stream holds, its position left as it was; null when it cannot
@@ -27,7 +27,7 @@ Ref<Blob> CopyOfStream(IStream* stream) {
     const int32_t size = stream->tell();
     Ref<Blob> copy;
     if (size >= 0 && stream->seek(0, IStream::BEG)) {
-        copy = Ref<Blob>::adopt(NewBlob(size));
+        copy = NewBlob(size);
         if (stream->read(copy->data(), size) != size) copy = Ref<Blob>();
     }
     stream->seek(position, IStream::BEG);
@@ -143,9 +143,8 @@ SQInteger soundToString(HSQUIRRELVM v) {
 }
 
 // Hands the loaded sound to a new instance, or raises the loaders' failure.
-SQInteger PushLoadedSound(HSQUIRRELVM v, ISound* loaded) {
-    if (!loaded) return RaiseScriptError(v, "Could not load sound");
-    Ref<ISound> sound = Ref<ISound>::adopt(loaded);
+SQInteger PushLoadedSound(HSQUIRRELVM v, const Ref<ISound>& sound) {
+    if (!sound) return RaiseScriptError(v, "Could not load sound");
     PushSound(v, sound.get());
     return 1;
 }
@@ -234,9 +233,8 @@ SQInteger effectToString(HSQUIRRELVM v) {
     return PushDescription(v, "<SoundEffect instance at ", self);
 }
 
-SQInteger PushLoadedEffect(HSQUIRRELVM v, ISoundEffect* loaded) {
-    if (!loaded) return RaiseScriptError(v, "Could not load sound");
-    Ref<ISoundEffect> effect = Ref<ISoundEffect>::adopt(loaded);
+SQInteger PushLoadedEffect(HSQUIRRELVM v, const Ref<ISoundEffect>& effect) {
+    if (!effect) return RaiseScriptError(v, "Could not load sound");
     PushSoundEffect(v, effect.get());
     return 1;
 }

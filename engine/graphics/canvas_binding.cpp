@@ -31,16 +31,9 @@ SQInteger RaiseImageStatus(HSQUIRRELVM v, ImageStatus status) {
     return RaiseScriptError(v, "%s", ImageStatusMessage(status));
 }
 
-// Pushes the canvas a loader made (or raises its failure) and drops the loader's reference.
-SQInteger PushLoaded(HSQUIRRELVM v, ImageStatus status, Canvas* loaded) {
-    Ref<Canvas> canvas = Ref<Canvas>::adopt(loaded);
+// Pushes the canvas a loader made, or raises its failure.
+SQInteger PushLoaded(HSQUIRRELVM v, ImageStatus status, const Ref<Canvas>& canvas) {
     if (status != ImageStatus::Ok) return RaiseImageStatus(v, status);
-    PushCanvas(v, canvas.get());
-    return 1;
-}
-
-SQInteger PushNew(HSQUIRRELVM v, Canvas* created) {
-    Ref<Canvas> canvas = Ref<Canvas>::adopt(created);
     PushCanvas(v, canvas.get());
     return 1;
 }
@@ -69,9 +62,9 @@ SQInteger load(HSQUIRRELVM v) {
     SQInteger length = 0;
     const char* filename = args.string(1, "filename", &length);
     if (args.failed()) return args.error();
-    Canvas* canvas = nullptr;
+    Ref<Canvas> canvas;
     // The whole name, zero bytes included, so the path resolver refuses such a name.
-    ImageStatus status = LoadImageFile(std::string(filename, size_t(length)), &canvas);
+    ImageStatus status = LoadImageFile(std::string(filename, size_t(length)), canvas);
     return PushLoaded(v, status, canvas);
 }
 
@@ -80,8 +73,8 @@ SQInteger loadFromStream(HSQUIRRELVM v) {
     args.exactCount(1);
     IStream* stream = args.instance<IStream>(1, "stream", kStreamType);
     if (args.failed()) return args.error();
-    Canvas* canvas = nullptr;
-    ImageStatus status = LoadImageStream(stream, &canvas);
+    Ref<Canvas> canvas;
+    ImageStatus status = LoadImageStream(stream, canvas);
     return PushLoaded(v, status, canvas);
 }
 
@@ -112,7 +105,7 @@ SQInteger getPixels(HSQUIRRELVM v) {
     if (args.failed()) return args.error();
     uint64_t size = PixelBytes(self);
     if (size > uint64_t(Blob::kMaxCapacity)) throw OutOfMemory();
-    Ref<Blob> blob = Ref<Blob>::adopt(NewBlob(static_cast<int32_t>(size)));
+    Ref<Blob> blob = NewBlob(static_cast<int32_t>(size));
     std::memcpy(blob->data(), self->getPixels(), size);
     PushBlob(v, blob.get());
     return 1;
@@ -124,9 +117,10 @@ SQInteger cloneSection(HSQUIRRELVM v) {
     args.exactCount(1);
     Rect* section = args.instance<Rect>(1, "section", kRectType);
     if (args.failed()) return args.error();
-    Canvas* copy = self->cloneSection(*section);
+    Ref<Canvas> copy = self->cloneSection(*section);
     if (!copy) return RaiseScriptError(v, "Could not clone section");
-    return PushNew(v, copy);
+    PushCanvas(v, copy.get());
+    return 1;
 }
 
 SQInteger getPixel(HSQUIRRELVM v) {
@@ -303,10 +297,11 @@ SQInteger loadPayload(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = BeginLoad(args);
     if (args.failed()) return args.error();
-    Canvas* canvas = nullptr;
-    SQInteger result = ReadPixelPayload(v, stream, &canvas);
+    Ref<Canvas> canvas;
+    SQInteger result = ReadPixelPayload(v, stream, canvas);
     if (result < 0) return result;
-    return PushNew(v, canvas);
+    PushCanvas(v, canvas.get());
+    return 1;
 }
 
 const FunctionEntry kMethods[] = {
@@ -357,8 +352,8 @@ SQInteger WritePixelPayload(HSQUIRRELVM v, IStream* stream, const char* classNam
     return out.ok() ? 0 : RaiseScriptError(v, "Write error");
 }
 
-SQInteger ReadPixelPayload(HSQUIRRELVM v, IStream* stream, Canvas** canvas) {
-    *canvas = nullptr;
+SQInteger ReadPixelPayload(HSQUIRRELVM v, IStream* stream, Ref<Canvas>& canvas) {
+    canvas.reset();
     PayloadReader in(stream);
     int32_t width = in.i32();
     int32_t height = in.i32();
@@ -370,7 +365,7 @@ SQInteger ReadPixelPayload(HSQUIRRELVM v, IStream* stream, Canvas** canvas) {
     if (!StreamMayHold(stream, size)) return RaiseScriptError(v, "Read error");
     // Only from a stream that cannot tell its end: no canvas this big exists to be dumped.
     if (!Canvas::sizeAllowed(width, height)) return RaiseScriptError(v, "Invalid dimensions");
-    Ref<Canvas> result = Ref<Canvas>::adopt(NewCanvas(width, height));
+    Ref<Canvas> result = NewCanvas(width, height);
     uint8_t* pixels = result->getPixels();
     for (uint64_t done = 0; done < size;) {
         uint64_t piece = size - done < kTransferPiece ? size - done : kTransferPiece;
@@ -378,6 +373,6 @@ SQInteger ReadPixelPayload(HSQUIRRELVM v, IStream* stream, Canvas** canvas) {
             return RaiseScriptError(v, "Read error");
         done += piece;
     }
-    *canvas = result.release();
+    canvas = std::move(result);
     return 0;
 }

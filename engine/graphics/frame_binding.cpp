@@ -36,7 +36,7 @@ SQInteger cloneFrame(HSQUIRRELVM v) {
     Rect* section = args.has(1) ? args.instance<Rect>(1, "section", kRectType) : nullptr;
     args.check(IsVideoStateValid(), kInvalidVideoState);
     if (args.failed()) return args.error();
-    Ref<Canvas> canvas = Ref<Canvas>::adopt(CaptureFrame(section));
+    Ref<Canvas> canvas = CaptureFrame(section);
     if (!canvas) return RaiseScriptError(v, "Could not clone frame");
     PushCanvas(v, canvas.get());
     return 1;

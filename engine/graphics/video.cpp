@@ -19,11 +19,14 @@ bool InitVideo(Log* log) {
 void ShutdownVideo() {
     // Nothing will show what is still batched, and the context may be gone already.
     g_renderer.close();
-    // The input module's SDL_Quit may already have torn the window down with SDL.
-    if (g_video.window && SDL_WasInit(SDL_INIT_VIDEO)) {
-        if (g_video.glContext) SDL_GL_DeleteContext(g_video.glContext);
-        SDL_DestroyWindow(g_video.window);
+    // If SDL has already quit it has torn the window down with it: only forget the handles.
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        g_video.glContext.release();
+        g_video.window.release();
     }
+    // The context before its window.
+    g_video.glContext.reset();
+    g_video.window.reset();
     g_video = VideoState();
     // Quitting a subsystem that is no longer running is a no-op in SDL.
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -2,12 +2,13 @@
 #include <cstdint>
 #include <SDL.h>
 #include "core/log.h"
+#include "graphics/sdl_handles.h"
 
 // The one window, its OpenGL context and the facts drawing needs about them.
 // The state is valid while window is not null.
 struct VideoState {
-    SDL_Window* window = nullptr;
-    SDL_GLContext glContext = nullptr;
+    WindowPtr window;
+    GlContextPtr glContext;  // after the window: a context goes first
     int32_t windowWidth = 0;
     int32_t windowHeight = 0;
     int32_t maxTextureSize = 0;

@@ -24,7 +24,10 @@ bool InitInput(Log* log) {
         return false;
     }
     std::atexit(SDL_Quit);
-    if (!OpenJoysticks(log)) return false;
+    if (!OpenJoysticks(log)) {
+        CloseJoysticks();  // nothing runs that could use them
+        return false;
+    }
     keyState = SDL_GetKeyboardState(&keyStateLength);
     return true;
 }

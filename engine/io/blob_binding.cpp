@@ -13,9 +13,9 @@ namespace {
 // than the data really there.
 constexpr int32_t kLoadChunk = 1 << 20;
 
-Blob* NewBlobCopy(const uint8_t* data, int64_t size) {
+Ref<Blob> NewBlobCopy(const uint8_t* data, int64_t size) {
     if (size > Blob::kMaxCapacity) throw OutOfMemory();
-    Blob* blob = NewBlob(static_cast<int32_t>(size));
+    Ref<Blob> blob = NewBlob(static_cast<int32_t>(size));
     if (size > 0) std::memcpy(blob->data(), data, static_cast<size_t>(size));
     return blob;
 }
@@ -27,9 +27,9 @@ SQInteger constructor(HSQUIRRELVM v) {
     SQInteger value = args.optInteger(2, "value", -1);
     args.check(size >= 0, "Invalid size");
     if (args.failed()) return args.error();
-    Blob* blob = NewBlob(size);
+    Ref<Blob> blob = NewBlob(size);
     if (value >= 0 && size > 0) std::memset(blob->data(), value & 0xFF, size);
-    AttachObject(v, blob);
+    AttachObject(v, std::move(blob));
     return 0;
 }
 
@@ -143,7 +143,7 @@ SQInteger concat(HSQUIRRELVM v) {
     Blob* other = args.instance<Blob>(1, "blob", kBlobType);
     if (args.failed()) return args.error();
     int64_t total = int64_t(self->size()) + other->size();
-    Ref<Blob> result = Ref<Blob>::adopt(NewBlobCopy(self->data(), self->size()));
+    Ref<Blob> result = NewBlobCopy(self->data(), self->size());
     if (other->size() > 0) {
         GrowBlob(result.get(), total);
         result->setSize(static_cast<int32_t>(total));
@@ -258,7 +258,7 @@ SQInteger fromString(HSQUIRRELVM v) {
     SQInteger length = 0;
     const char* text = args.string(1, "str", &length);
     if (args.failed()) return args.error();
-    Ref<Blob> blob = Ref<Blob>::adopt(NewBlobCopy(reinterpret_cast<const uint8_t*>(text), length));
+    Ref<Blob> blob = NewBlobCopy(reinterpret_cast<const uint8_t*>(text), length);
     PushBlob(v, blob.get());
     return 1;
 }
@@ -292,7 +292,7 @@ SQInteger load(HSQUIRRELVM v) {
     int32_t size = in.i32();
     if (!in.ok()) return RaiseScriptError(v, "Read error");
     if (size < 0) return RaiseScriptError(v, "Invalid size");
-    Ref<Blob> blob = Ref<Blob>::adopt(NewBlob(std::min(size, kLoadChunk)));
+    Ref<Blob> blob = NewBlob(std::min(size, kLoadChunk));
     int32_t done = 0;
     while (done < size) {
         int32_t piece = std::min(size - done, kLoadChunk);

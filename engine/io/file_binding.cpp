@@ -40,10 +40,9 @@ SQInteger open(HSQUIRRELVM v) {
     args.check(mode == File::IN || mode == File::OUT || mode == File::APPEND, "Invalid mode");
     if (args.failed()) return args.error();
     // The whole name, zero bytes included: the path resolver refuses such a name.
-    File* file = OpenFile(std::string(filename, size_t(length)), mode);
+    Ref<File> file = OpenFile(std::string(filename, size_t(length)), mode);
     if (!file) return RaiseScriptError(v, "Could not open file '%s'", filename);
-    PushFile(v, file);
-    file->unref();
+    PushFile(v, file.get());
     return 1;
 }
 

@@ -78,7 +78,7 @@ SQInteger read(HSQUIRRELVM v) {
     SQInteger size = args.integer(1, "size");
     args.check(size >= 0, "Invalid size");
     if (args.failed()) return args.error();
-    Ref<Blob> blob = Ref<Blob>::adopt(NewBlob(size));
+    Ref<Blob> blob = NewBlob(size);
     if (size > 0 && self->read(blob->data(), size) != size)
         return RaiseScriptError(v, "Read error");
     PushBlob(v, blob.get());

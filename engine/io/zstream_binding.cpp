@@ -10,7 +10,7 @@ SQInteger constructor(HSQUIRRELVM v) {
     Args args(v);
     args.selfIsInstance(kZStreamType);
     if (args.failed()) return args.error();
-    AttachObject(v, new ZStream());
+    AttachObject(v, Ref<ZStream>::adopt(new ZStream()));
     return 0;
 }
 
@@ -47,7 +47,7 @@ SQInteger Process(HSQUIRRELVM v, const char* failure) {
     if (args.failed()) return args.error();
     Ref<Blob> fresh;
     if (!out) {
-        fresh = Ref<Blob>::adopt(NewBlob(0));
+        fresh = NewBlob(0);
         out = fresh.get();
     }
     if (!(self->*Run)(data->data(), data->size(), out)) return RaiseScriptError(v, "%s", failure);
@@ -71,7 +71,7 @@ SQInteger finish(HSQUIRRELVM v) {
     if (args.failed()) return args.error();
     Ref<Blob> fresh;
     if (!out) {
-        fresh = Ref<Blob>::adopt(NewBlob(0));
+        fresh = NewBlob(0);
         out = fresh.get();
     }
     if (!self->FinishInto(out)) return RaiseScriptError(v, "Error finishing");

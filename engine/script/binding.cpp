@@ -224,15 +224,16 @@ void PushObject(HSQUIRRELVM v, const ScriptClass& cls, IRefCounted* object) {
     object->ref();
 }
 
-void AttachObject(HSQUIRRELVM v, IRefCounted* object) {
+void AttachObject(HSQUIRRELVM v, Ref<IRefCounted> object) {
     // A constructor called again on a live instance replaces its object: give the old one
     // back. Only an instance that already carries the hook owns what its pointer holds.
     SQUserPointer old = nullptr;
     bool ownsOld = sq_getreleasehook(v, 1) == ReleaseObjectHook &&
                    SQ_SUCCEEDED(sq_getinstanceup(v, 1, &old, nullptr)) && old;
-    sq_setinstanceup(v, 1, object);
+    IRefCounted* attached = object.release();  // the instance's reference from now on
+    sq_setinstanceup(v, 1, attached);
     sq_setreleasehook(v, 1, ReleaseObjectHook);
-    if (ownsOld && old != object) static_cast<IRefCounted*>(old)->unref();
+    if (ownsOld && old != attached) static_cast<IRefCounted*>(old)->unref();
 }
 
 SQInteger ReleaseObjectHook(SQUserPointer p, SQInteger) {

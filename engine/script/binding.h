@@ -66,7 +66,7 @@
 #include <cstdint>
 #include <type_traits>
 #include <squirrel.h>
-#include "io/refcounted.h"
+#include "core/refcounted.h"
 
 // One row of a function table; the table ends with a row whose name is null.
 struct FunctionEntry {
@@ -254,9 +254,9 @@ void* PushInline(HSQUIRRELVM v, const ScriptClass& cls);
 // instance is left on top of the stack.
 void PushObject(HSQUIRRELVM v, const ScriptClass& cls, IRefCounted* object);
 
-// For script constructors: attaches a fresh object to `this` (stack slot 1), taking over
-// the creator's reference.
-void AttachObject(HSQUIRRELVM v, IRefCounted* object);
+// For script constructors: attaches a fresh object to `this` (stack slot 1), which takes
+// over the reference.
+void AttachObject(HSQUIRRELVM v, Ref<IRefCounted> object);
 
 // Release hook of every reference-counted class: gives back the instance's reference.
 SQInteger ReleaseObjectHook(SQUserPointer p, SQInteger size);

@@ -80,7 +80,7 @@ LoadResult LoadMainSource(const std::string& mainScript, Log* log) {
     std::string path = mainScript + ".nut";
     // A directory of that name is no script (opening one for reading may succeed).
     if (!PathExists(path) || PathIsDirectory(path)) return LoadResult::NotFound;
-    Ref<File> file = Ref<File>::adopt(OpenFile(path, File::IN));
+    Ref<File> file = OpenFile(path, File::IN);
     if (!file) return LoadResult::NotFound;
     if (SQ_FAILED(sq_compile(g_vm, ReadSourceByte, static_cast<IStream*>(file.get()),
                              file->getName().c_str(), SQTrue))) {
@@ -95,7 +95,7 @@ LoadResult LoadMainSource(const std::string& mainScript, Log* log) {
 LoadResult LoadMainBytecode(const std::string& mainScript, Log* log) {
     std::string path = mainScript + ".nutc";
     if (!PathExists(path)) return LoadResult::NotFound;
-    Ref<File> file = Ref<File>::adopt(OpenFile(path, File::IN));
+    Ref<File> file = OpenFile(path, File::IN);
     SQInteger top = sq_gettop(g_vm);
     if (!file || !ReadObject(g_vm, file.get()) || sq_gettype(g_vm, -1) != OT_CLOSURE) {
         sq_settop(g_vm, top);

@@ -57,7 +57,7 @@ protected:
     static void SetBlob(const char* name, const std::string& bytes) {
         sq_pushroottable(vm_);
         sq_pushstring(vm_, name, -1);
-        Ref<Blob> blob = Ref<Blob>::adopt(sound_files::MakeBlob(bytes));
+        Ref<Blob> blob = sound_files::MakeBlob(bytes);
         PushBlob(vm_, blob.get());
         sq_newslot(vm_, -3, SQFalse);
         sq_pop(vm_, 1);

@@ -88,7 +88,7 @@ bool Xdotool(const std::string& arguments) {
     return std::system(("xdotool " + arguments + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-Canvas* LoadPng(const std::string& path) {
+Ref<Canvas> LoadPng(const std::string& path) {
     Ref<File> file = Ref<File>::adopt(new File);
     if (!file->open(File::IN, path)) return nullptr;
     return LoadImage(file.get());
@@ -150,7 +150,7 @@ protected:
     // The captured frame: window-sized, the player's cockpit block in its colour at the
     // position the game reports, and more than a handful of colours elsewhere.
     void ExpectCapturedFrame(const std::string& output) {
-        Ref<Canvas> shot = Ref<Canvas>::adopt(LoadPng(game.at("data/shot.png")));
+        Ref<Canvas> shot = LoadPng(game.at("data/shot.png"));
         ASSERT_TRUE(shot) << "no readable data/shot.png";
         ASSERT_EQ(shot->getWidth(), kWindowWidth);
         ASSERT_EQ(shot->getHeight(), kWindowHeight);

@@ -123,7 +123,7 @@ TEST_F(GraphicsVm, ClassesCarryTheirTagsAndDottedDebugNames) {
 }
 
 TEST_F(GraphicsVm, PushCanvasSharesTheCanvasWithItsInstance) {
-    Canvas* canvas = NewCanvas(3, 2);
+    Canvas* canvas = NewCanvas(3, 2).release();
     PushCanvas(v, canvas);
     EXPECT_EQ(canvas->refCount(), 2);
     EXPECT_EQ(GetCanvas(v, -1), canvas);

@@ -28,8 +28,8 @@ bool ScriptVM::run(const std::string& source) {
     return ok;
 }
 
-Blob* BlobOf(const std::string& bytes) {
-    Blob* blob = NewBlob(int32_t(bytes.size()));
+Ref<Blob> BlobOf(const std::string& bytes) {
+    Ref<Blob> blob = NewBlob(int32_t(bytes.size()));
     if (!bytes.empty()) std::memcpy(blob->data(), bytes.data(), bytes.size());
     return blob;
 }
