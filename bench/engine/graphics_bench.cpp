@@ -205,8 +205,9 @@ int main(int argc, char** argv) {
     if (calls < 1) Fail("the number of draw calls per run must be positive");
     Log log;
     if (!InitVideo(&log)) Fail("InitVideo");
-    if (!InitScript(&log)) Fail("InitScript");
-    HSQUIRRELVM v = ScriptVM();
+    ScriptHost host;
+    if (!InitScript(host, &log)) Fail("InitScript");
+    HSQUIRRELVM v = host.vm();
     RunScript(v, kScript);
     {
         Value size = Integer(v, kImageSize);
@@ -218,7 +219,7 @@ int main(int argc, char** argv) {
         CanvasRows(v, canvases);
         canvases.print();
     }
-    ShutdownScript();
+    ShutdownScript(host);
     ShutdownVideo();
     return 0;
 }

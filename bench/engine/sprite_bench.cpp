@@ -294,8 +294,9 @@ std::string Joined(const std::vector<std::string>& parts) {
 int main() {
     Log log;
     if (!InitVideo(&log)) Fail("InitVideo");
-    if (!InitScript(&log)) Fail("InitScript");
-    HSQUIRRELVM v = ScriptVM();
+    ScriptHost host;
+    if (!InitScript(host, &log)) Fail("InitScript");
+    HSQUIRRELVM v = host.vm();
     RunScript(v, kScript);
     {
         Ref<Canvas> atlasCanvas = AtlasCanvas(), otherCanvas = OtherCanvas();
@@ -354,7 +355,7 @@ int main() {
                                             Joined(mismatches) + ".");
         mixed.print();
     }
-    ShutdownScript();
+    ShutdownScript(host);
     ShutdownVideo();
     return 0;
 }

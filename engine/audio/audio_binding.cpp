@@ -173,21 +173,21 @@ SQInteger soundLoadFromStream(HSQUIRRELVM v) {
 }
 
 const FunctionEntry kSoundMethods[] = {
-    {"play", "Sound.play", soundCall<&ISound::play>},
-    {"stop", "Sound.stop", soundCall<&ISound::stop>},
-    {"reset", "Sound.reset", soundCall<&ISound::reset>},
-    {"isPlaying", "Sound.isPlaying", soundQuery<&ISound::isPlaying>},
-    {"isSeekable", "Sound.isSeekable", soundQuery<&ISound::isSeekable>},
-    {"_get", "Sound._get", soundGet},
-    {"_set", "Sound._set", soundSet},
-    {"_typeof", "Sound._typeof", TypeOf<kSoundType>},
-    {"_tostring", "Sound._tostring", soundToString},
-    {nullptr, nullptr, nullptr}};
+    {"play", soundCall<&ISound::play>},
+    {"stop", soundCall<&ISound::stop>},
+    {"reset", soundCall<&ISound::reset>},
+    {"isPlaying", soundQuery<&ISound::isPlaying>},
+    {"isSeekable", soundQuery<&ISound::isSeekable>},
+    {"_get", soundGet},
+    {"_set", soundSet},
+    {"_typeof", TypeOf<kSoundType>},
+    {"_tostring", soundToString},
+    {nullptr, nullptr}};
 
 const FunctionEntry kSoundStatics[] = {
-    {"Load", "Sound.Load", soundLoad},
-    {"LoadFromStream", "Sound.LoadFromStream", soundLoadFromStream},
-    {nullptr, nullptr, nullptr}};
+    {"Load", soundLoad},
+    {"LoadFromStream", soundLoadFromStream},
+    {nullptr, nullptr}};
 
 // ---- SoundEffect --------------------------------------------------------------------------
 
@@ -259,26 +259,25 @@ SQInteger effectLoadFromStream(HSQUIRRELVM v) {
 }
 
 const FunctionEntry kEffectMethods[] = {
-    {"play", "SoundEffect.play", effectCall<&ISoundEffect::play>},
-    {"stop", "SoundEffect.stop", effectCall<&ISoundEffect::stop>},
-    {"_get", "SoundEffect._get", effectGet},
-    {"_set", "SoundEffect._set", effectSet},
-    {"_typeof", "SoundEffect._typeof", TypeOf<kSoundEffectType>},
-    {"_tostring", "SoundEffect._tostring", effectToString},
-    {nullptr, nullptr, nullptr}};
+    {"play", effectCall<&ISoundEffect::play>},
+    {"stop", effectCall<&ISoundEffect::stop>},
+    {"_get", effectGet},
+    {"_set", effectSet},
+    {"_typeof", TypeOf<kSoundEffectType>},
+    {"_tostring", effectToString},
+    {nullptr, nullptr}};
 
 const FunctionEntry kEffectStatics[] = {
-    {"Load", "SoundEffect.Load", effectLoad},
-    {"LoadFromStream", "SoundEffect.LoadFromStream", effectLoadFromStream},
-    {nullptr, nullptr, nullptr}};
+    {"Load", effectLoad},
+    {"LoadFromStream", effectLoadFromStream},
+    {nullptr, nullptr}};
 
 }  // namespace
 
-ScriptClass SoundClass{kSoundType, nullptr, 0, kSoundMethods, kSoundStatics, nullptr, {}, false};
-ScriptClass SoundEffectClass{kSoundEffectType, nullptr, 0, kEffectMethods, kEffectStatics, nullptr,
-                             {}, false};
+const ScriptClass SoundClass{kSoundType, nullptr, 0, kSoundMethods, kSoundStatics, nullptr};
+const ScriptClass SoundEffectClass{kSoundEffectType, nullptr, 0, kEffectMethods, kEffectStatics, nullptr};
 
 void RegisterAudio(HSQUIRRELVM v) {
-    static ScriptClass* const kClasses[] = {&SoundClass, &SoundEffectClass, nullptr};
+    static const ScriptClass* const kClasses[] = {&SoundClass, &SoundEffectClass, nullptr};
     RegisterModule(v, kClasses, nullptr, nullptr);
 }

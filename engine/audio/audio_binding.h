@@ -4,8 +4,8 @@
 #include "audio/sound.h"
 #include "script/binding.h"
 
-extern ScriptClass SoundClass;
-extern ScriptClass SoundEffectClass;
+extern const ScriptClass SoundClass;
+extern const ScriptClass SoundEffectClass;
 
 // New instance (constructor not run) holding one more reference to the native object, left
 // on top of the stack; the caller keeps its own reference.

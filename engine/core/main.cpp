@@ -18,6 +18,10 @@ namespace {
 
 constexpr const char* kVersion = "2.0.0";
 
+ScriptHost g_script;
+bool StartScript(Log* log) { return InitScript(g_script, log); }
+void StopScript() { ShutdownScript(g_script); }
+
 struct Subsystem {
     const char* name;  // in "Initialize <name>" and "Could not initialize <name>"
     bool (*start)(Log* log);
@@ -29,7 +33,7 @@ const Subsystem kSubsystems[] = {
     {"video", InitVideo, ShutdownVideo},
     {"audio", InitAudio, ShutdownAudio},
     {"input", InitInput, ShutdownInput},
-    {"script", InitScript, ShutdownScript},
+    {"script", StartScript, StopScript},
 };
 
 bool StartSubsystems(Log* log) {
@@ -76,6 +80,6 @@ int main(int argc, char* argv[]) {
     }
 
     LogMessage(&log) << "Run game";
-    RunGuarded(&log, [&] { RunMainScript(config.mainScript, config.scriptArgs, &log); });
+    RunGuarded(&log, [&] { RunMainScript(g_script, config.mainScript, config.scriptArgs, &log); });
     return 0;
 }

@@ -175,27 +175,27 @@ SQInteger load(HSQUIRRELVM v) {
 }
 
 const FunctionEntry kMethods[] = {
-    {"constructor", "Rect.constructor", constructor},
-    {"isValid", "Rect.isValid", isValid},
-    {"intersects", "Rect.intersects", intersects},
-    {"getIntersection", "Rect.getIntersection", getIntersection},
-    {"containsPoint", "Rect.containsPoint", containsPoint},
-    {"containsRect", "Rect.containsRect", containsRect},
-    {"_get", "Rect._get", get},
-    {"_set", "Rect._set", set},
-    {"_typeof", "Rect._typeof", TypeOf<kRectType>},
-    {"_cloned", "Rect._cloned", cloned},
-    {"_tostring", "Rect._tostring", toString},
-    {nullptr, nullptr, nullptr}};
+    {"constructor", constructor},
+    {"isValid", isValid},
+    {"intersects", intersects},
+    {"getIntersection", getIntersection},
+    {"containsPoint", containsPoint},
+    {"containsRect", containsRect},
+    {"_get", get},
+    {"_set", set},
+    {"_typeof", TypeOf<kRectType>},
+    {"_cloned", cloned},
+    {"_tostring", toString},
+    {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {
-    {"_dump", "Rect._dump", dump},
-    {"_load", "Rect._load", load},
-    {nullptr, nullptr, nullptr}};
+    {"_dump", dump},
+    {"_load", load},
+    {nullptr, nullptr}};
 
 }  // namespace
 
-ScriptClass RectClass{kRectType, nullptr, sizeof(Rect), kMethods, kStatics, nullptr, {}, false};
+const ScriptClass RectClass{kRectType, nullptr, sizeof(Rect), kMethods, kStatics, nullptr};
 
 void PushRect(HSQUIRRELVM v, const Rect& rect) {
     *static_cast<Rect*>(PushInline(v, RectClass)) = rect;

@@ -305,37 +305,37 @@ SQInteger loadPayload(HSQUIRRELVM v) {
 }
 
 const FunctionEntry kMethods[] = {
-    {"constructor", "Canvas.constructor", constructor},
-    {"save", "Canvas.save", save},
-    {"saveToStream", "Canvas.saveToStream", saveToStream},
-    {"getPixels", "Canvas.getPixels", getPixels},
-    {"cloneSection", "Canvas.cloneSection", cloneSection},
-    {"getPixel", "Canvas.getPixel", getPixel},
-    {"setPixel", "Canvas.setPixel", setPixel},
-    {"getPixelByIndex", "Canvas.getPixelByIndex", getPixelByIndex},
-    {"setPixelByIndex", "Canvas.setPixelByIndex", setPixelByIndex},
-    {"resize", "Canvas.resize", resize},
-    {"fill", "Canvas.fill", fill},
-    {"flipHorizontally", "Canvas.flipHorizontally", flipHorizontally},
-    {"flipVertically", "Canvas.flipVertically", flipVertically},
-    {"_get", "Canvas._get", get},
-    {"_set", "Canvas._set", set},
-    {"_typeof", "Canvas._typeof", TypeOf<kCanvasType>},
-    {"_tostring", "Canvas._tostring", toDisplayString},
-    {"_nexti", "Canvas._nexti", nexti},
-    {"_cloned", "Canvas._cloned", cloned},
-    {nullptr, nullptr, nullptr}};
+    {"constructor", constructor},
+    {"save", save},
+    {"saveToStream", saveToStream},
+    {"getPixels", getPixels},
+    {"cloneSection", cloneSection},
+    {"getPixel", getPixel},
+    {"setPixel", setPixel},
+    {"getPixelByIndex", getPixelByIndex},
+    {"setPixelByIndex", setPixelByIndex},
+    {"resize", resize},
+    {"fill", fill},
+    {"flipHorizontally", flipHorizontally},
+    {"flipVertically", flipVertically},
+    {"_get", get},
+    {"_set", set},
+    {"_typeof", TypeOf<kCanvasType>},
+    {"_tostring", toDisplayString},
+    {"_nexti", nexti},
+    {"_cloned", cloned},
+    {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {
-    {"Load", "Canvas.Load", load},
-    {"LoadFromStream", "Canvas.LoadFromStream", loadFromStream},
-    {"_dump", "Canvas._dump", dump},
-    {"_load", "Canvas._load", loadPayload},
-    {nullptr, nullptr, nullptr}};
+    {"Load", load},
+    {"LoadFromStream", loadFromStream},
+    {"_dump", dump},
+    {"_load", loadPayload},
+    {nullptr, nullptr}};
 
 }  // namespace
 
-ScriptClass CanvasClass{kCanvasType, nullptr, 0, kMethods, kStatics, nullptr, {}, false};
+const ScriptClass CanvasClass{kCanvasType, nullptr, 0, kMethods, kStatics, nullptr};
 
 SQInteger WritePixelPayload(HSQUIRRELVM v, IStream* stream, const char* className,
                             const Canvas* canvas) {

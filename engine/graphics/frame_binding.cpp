@@ -45,8 +45,8 @@ SQInteger cloneFrame(HSQUIRRELVM v) {
 }  // namespace
 
 const FunctionEntry kFrameFunctions[] = {
-    {"ShowFrame", "ShowFrame", showFrame},
-    {"GetFrameScissor", "GetFrameScissor", getFrameScissor},
-    {"SetFrameScissor", "SetFrameScissor", setFrameScissor},
-    {"CloneFrame", "CloneFrame", cloneFrame},
-    {nullptr, nullptr, nullptr}};
+    {"ShowFrame", showFrame},
+    {"GetFrameScissor", getFrameScissor},
+    {"SetFrameScissor", setFrameScissor},
+    {"CloneFrame", cloneFrame},
+    {nullptr, nullptr}};

@@ -39,15 +39,15 @@ const ConstantEntry kColorConstants[] = {
 }  // namespace
 
 const FunctionEntry kColorFunctions[] = {
-    {"CreateColor", "CreateColor", createColor},
-    {"UnpackRed", "UnpackRed", unpack<UnpackRed>},
-    {"UnpackGreen", "UnpackGreen", unpack<UnpackGreen>},
-    {"UnpackBlue", "UnpackBlue", unpack<UnpackBlue>},
-    {"UnpackAlpha", "UnpackAlpha", unpack<UnpackAlpha>},
-    {nullptr, nullptr, nullptr}};
+    {"CreateColor", createColor},
+    {"UnpackRed", unpack<UnpackRed>},
+    {"UnpackGreen", unpack<UnpackGreen>},
+    {"UnpackBlue", unpack<UnpackBlue>},
+    {"UnpackAlpha", unpack<UnpackAlpha>},
+    {nullptr, nullptr}};
 
 void RegisterGraphics(HSQUIRRELVM v) {
-    static ScriptClass* const kClasses[] = {&CanvasClass, &TextureClass, nullptr};
+    static const ScriptClass* const kClasses[] = {&CanvasClass, &TextureClass, nullptr};
     RegisterModule(v, kClasses, kColorFunctions, nullptr);
     RegisterFunctions(v, kWindowFunctions, false);
     RegisterFunctions(v, kFrameFunctions, false);

@@ -7,8 +7,8 @@
 #include "io/stream.h"
 #include "script/binding.h"
 
-extern ScriptClass CanvasClass;
-extern ScriptClass TextureClass;
+extern const ScriptClass CanvasClass;
+extern const ScriptClass TextureClass;
 
 // New instance (constructor not run) holding one more reference to the native object, left
 // on top of the stack; the caller keeps its own reference.

@@ -143,22 +143,22 @@ SQInteger loadPayload(HSQUIRRELVM v) {
 }
 
 const FunctionEntry kMethods[] = {
-    {"constructor", "Texture.constructor", constructor},
-    {"updatePixels", "Texture.updatePixels", updatePixels},
-    {"createCanvas", "Texture.createCanvas", createCanvas},
-    {"_get", "Texture._get", get},
-    {"_typeof", "Texture._typeof", TypeOf<kTextureType>},
-    {"_cloned", "Texture._cloned", cloned},
-    {"_tostring", "Texture._tostring", toDisplayString},
-    {nullptr, nullptr, nullptr}};
+    {"constructor", constructor},
+    {"updatePixels", updatePixels},
+    {"createCanvas", createCanvas},
+    {"_get", get},
+    {"_typeof", TypeOf<kTextureType>},
+    {"_cloned", cloned},
+    {"_tostring", toDisplayString},
+    {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {
-    {"Load", "Texture.Load", load},
-    {"LoadFromStream", "Texture.LoadFromStream", loadFromStream},
-    {"_dump", "Texture._dump", dump},
-    {"_load", "Texture._load", loadPayload},
-    {nullptr, nullptr, nullptr}};
+    {"Load", load},
+    {"LoadFromStream", loadFromStream},
+    {"_dump", dump},
+    {"_load", loadPayload},
+    {nullptr, nullptr}};
 
 }  // namespace
 
-ScriptClass TextureClass{kTextureType, nullptr, 0, kMethods, kStatics, nullptr, {}, false};
+const ScriptClass TextureClass{kTextureType, nullptr, 0, kMethods, kStatics, nullptr};

@@ -305,37 +305,37 @@ SQInteger load(HSQUIRRELVM v) {
 }
 
 const FunctionEntry kMethods[] = {
-    {"constructor", "Blob.constructor", constructor},
-    {"getSize", "Blob.getSize", getSize},
-    {"getCapacity", "Blob.getCapacity", getCapacity},
-    {"clear", "Blob.clear", clear},
-    {"reset", "Blob.reset", reset},
-    {"resize", "Blob.resize", resize},
-    {"bloat", "Blob.bloat", bloat},
-    {"reserve", "Blob.reserve", reserve},
-    {"doubleCapacity", "Blob.doubleCapacity", doubleCapacity},
-    {"assign", "Blob.assign", assign},
-    {"append", "Blob.append", append},
-    {"concat", "Blob.concat", concat},
-    {"swap2", "Blob.swap2", swap<2>},
-    {"swap4", "Blob.swap4", swap<4>},
-    {"swap8", "Blob.swap8", swap<8>},
-    {"toString", "Blob.toString", toString},
-    {"_add", "Blob._add", concat},
-    {"_get", "Blob._get", get},
-    {"_set", "Blob._set", set},
-    {"_typeof", "Blob._typeof", TypeOf<kBlobType>},
-    {"_tostring", "Blob._tostring", toDisplayString},
-    {"_nexti", "Blob._nexti", nexti},
-    {"_cloned", "Blob._cloned", cloned},
-    {nullptr, nullptr, nullptr}};
+    {"constructor", constructor},
+    {"getSize", getSize},
+    {"getCapacity", getCapacity},
+    {"clear", clear},
+    {"reset", reset},
+    {"resize", resize},
+    {"bloat", bloat},
+    {"reserve", reserve},
+    {"doubleCapacity", doubleCapacity},
+    {"assign", assign},
+    {"append", append},
+    {"concat", concat},
+    {"swap2", swap<2>},
+    {"swap4", swap<4>},
+    {"swap8", swap<8>},
+    {"toString", toString},
+    {"_add", concat},
+    {"_get", get},
+    {"_set", set},
+    {"_typeof", TypeOf<kBlobType>},
+    {"_tostring", toDisplayString},
+    {"_nexti", nexti},
+    {"_cloned", cloned},
+    {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {
-    {"FromString", "Blob.FromString", fromString},
-    {"_dump", "Blob._dump", dump},
-    {"_load", "Blob._load", load},
-    {nullptr, nullptr, nullptr}};
+    {"FromString", fromString},
+    {"_dump", dump},
+    {"_load", load},
+    {nullptr, nullptr}};
 
 }  // namespace
 
-ScriptClass BlobClass{kBlobType, &StreamClass, 0, kMethods, kStatics, nullptr, {}, false};
+const ScriptClass BlobClass{kBlobType, &StreamClass, 0, kMethods, kStatics, nullptr};

@@ -47,18 +47,18 @@ SQInteger open(HSQUIRRELVM v) {
 }
 
 const FunctionEntry kMethods[] = {
-    {"getName", "File.getName", getName},
-    {"_typeof", "File._typeof", TypeOf<kFileType>},
-    {"_tostring", "File._tostring", toDisplayString},
-    {nullptr, nullptr, nullptr}};
+    {"getName", getName},
+    {"_typeof", TypeOf<kFileType>},
+    {"_tostring", toDisplayString},
+    {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {
-    {"Open", "File.Open", open},
-    {nullptr, nullptr, nullptr}};
+    {"Open", open},
+    {nullptr, nullptr}};
 
 const ConstantEntry kConstants[] = {
     {"IN", File::IN}, {"OUT", File::OUT}, {"APPEND", File::APPEND}, {nullptr, 0}};
 
 }  // namespace
 
-ScriptClass FileClass{kFileType, &StreamClass, 0, kMethods, kStatics, kConstants, {}, false};
+const ScriptClass FileClass{kFileType, &StreamClass, 0, kMethods, kStatics, kConstants};

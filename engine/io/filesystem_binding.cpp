@@ -83,12 +83,12 @@ SQInteger GetFileList(HSQUIRRELVM v) {
 }  // namespace
 
 const FunctionEntry kFileSystemFunctions[] = {
-    {"DoesFileExist", "DoesFileExist", QueryPath<PathExists>},
-    {"IsRegularFile", "IsRegularFile", QueryPath<PathIsRegularFile>},
-    {"IsDirectory", "IsDirectory", QueryPath<PathIsDirectory>},
-    {"GetFileModTime", "GetFileModTime", GetFileModTime},
-    {"CreateDirectory", "CreateDirectory", ChangePath<kCreateDirectory>},
-    {"RemoveFile", "RemoveFile", ChangePath<kRemoveFile>},
-    {"RenameFile", "RenameFile", RenameFile},
-    {"GetFileList", "GetFileList", GetFileList},
-    {nullptr, nullptr, nullptr}};
+    {"DoesFileExist", QueryPath<PathExists>},
+    {"IsRegularFile", QueryPath<PathIsRegularFile>},
+    {"IsDirectory", QueryPath<PathIsDirectory>},
+    {"GetFileModTime", GetFileModTime},
+    {"CreateDirectory", ChangePath<kCreateDirectory>},
+    {"RemoveFile", ChangePath<kRemoveFile>},
+    {"RenameFile", RenameFile},
+    {"GetFileList", GetFileList},
+    {nullptr, nullptr}};

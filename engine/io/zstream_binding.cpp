@@ -94,21 +94,21 @@ SQInteger toString(HSQUIRRELVM v) {
 }
 
 const FunctionEntry kMethods[] = {
-    {"constructor", "ZStream.constructor", constructor},
-    {"getBufferSize", "ZStream.getBufferSize", getBufferSize},
-    {"setBufferSize", "ZStream.setBufferSize", setBufferSize},
-    {"compress", "ZStream.compress", compress},
-    {"decompress", "ZStream.decompress", decompress},
-    {"finish", "ZStream.finish", finish},
-    {"_typeof", "ZStream._typeof", TypeOf<kZStreamType>},
-    {"_tostring", "ZStream._tostring", toString},
-    {nullptr, nullptr, nullptr}};
+    {"constructor", constructor},
+    {"getBufferSize", getBufferSize},
+    {"setBufferSize", setBufferSize},
+    {"compress", compress},
+    {"decompress", decompress},
+    {"finish", finish},
+    {"_typeof", TypeOf<kZStreamType>},
+    {"_tostring", toString},
+    {nullptr, nullptr}};
 
 }  // namespace
 
-ScriptClass ZStreamClass{kZStreamType, nullptr, 0, kMethods, nullptr, nullptr, {}, false};
+const ScriptClass ZStreamClass{kZStreamType, nullptr, 0, kMethods, nullptr, nullptr};
 
 void RegisterZStream(HSQUIRRELVM v) {
-    static ScriptClass* const kClasses[] = {&ZStreamClass, nullptr};
+    static const ScriptClass* const kClasses[] = {&ZStreamClass, nullptr};
     RegisterModule(v, kClasses, nullptr, nullptr);
 }

@@ -30,6 +30,6 @@ SQInteger JSONParse(HSQUIRRELVM v) {
 }  // namespace
 
 const FunctionEntry kJsonFunctions[] = {
-    {"JSONStringify", "JSONStringify", JSONStringify},
-    {"JSONParse", "JSONParse", JSONParse},
-    {nullptr, nullptr, nullptr}};
+    {"JSONStringify", JSONStringify},
+    {"JSONParse", JSONParse},
+    {nullptr, nullptr}};

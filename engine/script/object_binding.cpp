@@ -30,6 +30,6 @@ SQInteger LoadObject(HSQUIRRELVM v) {
 }  // namespace
 
 const FunctionEntry kObjectFunctions[] = {
-    {"DumpObject", "DumpObject", DumpObject},
-    {"LoadObject", "LoadObject", LoadObject},
-    {nullptr, nullptr, nullptr}};
+    {"DumpObject", DumpObject},
+    {"LoadObject", LoadObject},
+    {nullptr, nullptr}};

@@ -88,13 +88,13 @@ SQInteger Sleep(HSQUIRRELVM v) {
 
 // Script loading, JSON and serialisation (script/system_tables.h) follow Sleep.
 const FunctionEntry kFunctions[] = {
-    {"Assert", "Assert", Assert},
-    {"GetTime", "GetTime", GetTime},
-    {"GetTimeInfo", "GetTimeInfo", GetTimeInfo},
-    {"GetTicks", "GetTicks", GetTicks},
-    {"Random", "Random", Random},
-    {"Sleep", "Sleep", Sleep},
-    {nullptr, nullptr, nullptr}};
+    {"Assert", Assert},
+    {"GetTime", GetTime},
+    {"GetTimeInfo", GetTimeInfo},
+    {"GetTicks", GetTicks},
+    {"Random", Random},
+    {"Sleep", Sleep},
+    {nullptr, nullptr}};
 
 const ConstantEntry kConstants[] = {
     {"INT_MIN", INT32_MIN},

@@ -6,6 +6,7 @@
 #include <vector>
 #include <squirrel.h>
 #include "graphics/graphics_binding.h"
+#include "script/context.h"
 #include "script/register.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 class GraphicsVm : public testing::Test {
 protected:
     void SetUp() override {
-        v = sq_open(1024);
+        v = OpenScriptVM(1024);
         sq_pushroottable(v);
         RegisterGeometry(v);
         RegisterStreams(v);
@@ -23,8 +24,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(sq_gettop(v), top);
-        ReleaseClasses(v);
-        sq_close(v);
+        CloseScriptVM(v);
     }
 
     // Pushes root[name] (or class[name] when a class is on top); false when missing.
