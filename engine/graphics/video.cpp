@@ -1,5 +1,4 @@
 #include "graphics/video.h"
-#include <cstdlib>
 #include <string>
 #include "graphics/renderer.h"
 
@@ -11,8 +10,6 @@ bool InitVideo(Log* log) {
         return false;
     }
     SDL_ShowCursor(0);
-    // Registered before the driver registers ShutdownVideo, so it runs after it.
-    std::atexit(SDL_Quit);
     return true;
 }
 

@@ -18,7 +18,9 @@ extern VideoState g_video;
 
 inline bool IsVideoStateValid() { return g_video.window != nullptr; }
 
-// Starts SDL's video subsystem (logging a failure) and registers SDL_Quit at exit.
+// Starts SDL's video subsystem (logging a failure). SDL itself is quit by the driver, once,
+// after every subsystem has stopped.
 bool InitVideo(Log* log);
-// Closes the window and stops SDL video; harmless when SDL has already quit.
+// Closes the window (the GL context first) and stops SDL video, which closes the display
+// connection; harmless when SDL has already quit.
 void ShutdownVideo();

@@ -32,16 +32,11 @@ using testing_support::EngineGame;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 
-// Mesa's llvmpipe rasterizer threads can deadlock when the engine's exit handlers close the
-// X display with the GL context still alive (SDL_Quit runs before ShutdownVideo), leaving the
-// engine hung at exit in about one run of ten. Rendering on the calling thread avoids it;
-// the fault itself is the video module's shut-down order.
-const char* const kSingleThreadedMesa = "LP_NUM_THREADS=0";
-
+// Mesa renders with its default number of threads, as on a player's machine: the engine
+// closes the GL context and the window before the display, and ends without hanging.
 RunOptions Options(std::vector<std::string> env = {}) {
     RunOptions options;
     options.env = std::move(env);
-    options.env.push_back(kSingleThreadedMesa);
     return options;
 }
 
