@@ -1,5 +1,5 @@
 #pragma once
-#include "audio/sound_base.h"
+#include "audio/mixer_sound.h"
 #include "audio/sound_decoder.h"
 
 // A sound decoded whole into one mixer buffer; it no longer needs its stream.

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-#include "audio/sound_base.h"
+#include "audio/mixer_sound.h"
 #include "audio/sound_decoder.h"
 
 // A sound decoded while it plays: a few mixer buffers are queued on the source and the

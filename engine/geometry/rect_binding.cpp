@@ -78,7 +78,7 @@ SQInteger containsRect(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger get(HSQUIRRELVM v) {
+SQInteger metaGet(HSQUIRRELVM v) {
     Args args(v);
     Rect* self = args.self<Rect>(kRectType);
     args.exactCount(1);
@@ -94,7 +94,7 @@ SQInteger get(HSQUIRRELVM v) {
     return ThrowMissingMember(v);
 }
 
-SQInteger set(HSQUIRRELVM v) {
+SQInteger metaSet(HSQUIRRELVM v) {
     Args args(v);
     Rect* self = args.self<Rect>(kRectType);
     args.exactCount(2);
@@ -120,7 +120,7 @@ SQInteger set(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger cloned(HSQUIRRELVM v) {
+SQInteger metaCloned(HSQUIRRELVM v) {
     Args args(v);
     Rect* self = args.self<Rect>(kRectType);
     args.exactCount(1);
@@ -130,7 +130,7 @@ SQInteger cloned(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger toString(HSQUIRRELVM v) {
+SQInteger metaTostring(HSQUIRRELVM v) {
     Args args(v);
     Rect* self = args.self<Rect>(kRectType);
     if (args.failed()) return args.error();
@@ -144,7 +144,7 @@ SQInteger toString(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger dump(HSQUIRRELVM v) {
+SQInteger metaDump(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = nullptr;
     Rect* rect = BeginDumpOf<Rect>(args, kRectType, &stream);
@@ -159,7 +159,7 @@ SQInteger dump(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger load(HSQUIRRELVM v) {
+SQInteger metaLoad(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = BeginLoad(args);
     if (args.failed()) return args.error();
@@ -181,16 +181,16 @@ const FunctionEntry kMethods[] = {
     {"getIntersection", getIntersection},
     {"containsPoint", containsPoint},
     {"containsRect", containsRect},
-    {"_get", get},
-    {"_set", set},
+    {"_get", metaGet},
+    {"_set", metaSet},
     {"_typeof", TypeOf<kRectType>},
-    {"_cloned", cloned},
-    {"_tostring", toString},
+    {"_cloned", metaCloned},
+    {"_tostring", metaTostring},
     {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {
-    {"_dump", dump},
-    {"_load", load},
+    {"_dump", metaDump},
+    {"_load", metaLoad},
     {nullptr, nullptr}};
 
 }  // namespace

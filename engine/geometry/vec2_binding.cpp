@@ -169,7 +169,7 @@ SQInteger scale(HSQUIRRELVM v) {
 Vec2 Sum(Vec2 a, Vec2 b) { return a + b; }
 Vec2 Difference(Vec2 a, Vec2 b) { return a - b; }
 
-SQInteger get(HSQUIRRELVM v) {
+SQInteger metaGet(HSQUIRRELVM v) {
     Args args(v);
     Vec2* self = args.self<Vec2>(kVec2Type);
     args.exactCount(1);
@@ -181,7 +181,7 @@ SQInteger get(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger set(HSQUIRRELVM v) {
+SQInteger metaSet(HSQUIRRELVM v) {
     Args args(v);
     Vec2* self = args.self<Vec2>(kVec2Type);
     args.exactCount(2);
@@ -195,7 +195,7 @@ SQInteger set(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger cloned(HSQUIRRELVM v) {
+SQInteger metaCloned(HSQUIRRELVM v) {
     Args args(v);
     Vec2* self = args.self<Vec2>(kVec2Type);
     args.exactCount(1);
@@ -205,7 +205,7 @@ SQInteger cloned(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger toString(HSQUIRRELVM v) {
+SQInteger metaTostring(HSQUIRRELVM v) {
     Args args(v);
     Vec2* self = args.self<Vec2>(kVec2Type);
     if (args.failed()) return args.error();
@@ -218,7 +218,7 @@ SQInteger toString(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger dump(HSQUIRRELVM v) {
+SQInteger metaDump(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = nullptr;
     Vec2* vec = BeginDumpOf<Vec2>(args, kVec2Type, &stream);
@@ -231,7 +231,7 @@ SQInteger dump(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger load(HSQUIRRELVM v) {
+SQInteger metaLoad(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = BeginLoad(args);
     if (args.failed()) return args.error();
@@ -263,16 +263,16 @@ const FunctionEntry kMethods[] = {
     {"_add", combine<Sum, false>},
     {"_sub", combine<Difference, false>},
     {"_mul", scale<false>},
-    {"_get", get},
-    {"_set", set},
+    {"_get", metaGet},
+    {"_set", metaSet},
     {"_typeof", TypeOf<kVec2Type>},
-    {"_cloned", cloned},
-    {"_tostring", toString},
+    {"_cloned", metaCloned},
+    {"_tostring", metaTostring},
     {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {
-    {"_dump", dump},
-    {"_load", load},
+    {"_dump", metaDump},
+    {"_load", metaLoad},
     {nullptr, nullptr}};
 
 }  // namespace

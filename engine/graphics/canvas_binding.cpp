@@ -4,7 +4,7 @@
 #include "core/out_of_memory.h"
 #include "geometry/geometry_binding.h"
 #include "graphics/graphics_binding.h"
-#include "graphics/image_roads.h"
+#include "graphics/image_load_save.h"
 #include "io/stream_binding.h"
 #include "script/payload.h"
 
@@ -218,7 +218,7 @@ SQInteger flipVertically(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger get(HSQUIRRELVM v) {
+SQInteger metaGet(HSQUIRRELVM v) {
     Args args(v);
     Canvas* self = args.self<Canvas>(kCanvasType);
     args.exactCount(1);
@@ -242,7 +242,7 @@ SQInteger get(HSQUIRRELVM v) {
     return ThrowMissingMember(v);
 }
 
-SQInteger set(HSQUIRRELVM v) {
+SQInteger metaSet(HSQUIRRELVM v) {
     Args args(v);
     Canvas* self = args.self<Canvas>(kCanvasType);
     args.exactCount(2);
@@ -254,7 +254,7 @@ SQInteger set(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger toDisplayString(HSQUIRRELVM v) {
+SQInteger metaTostring(HSQUIRRELVM v) {
     Args args(v);
     Canvas* self = args.self<Canvas>(kCanvasType);
     if (args.failed()) return args.error();
@@ -267,7 +267,7 @@ SQInteger toDisplayString(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger nexti(HSQUIRRELVM v) {
+SQInteger metaNexti(HSQUIRRELVM v) {
     Args args(v);
     Canvas* self = args.self<Canvas>(kCanvasType);
     args.exactCount(1);
@@ -275,7 +275,7 @@ SQInteger nexti(HSQUIRRELVM v) {
     return PushNextIndex(args, self->getPixelCount());
 }
 
-SQInteger cloned(HSQUIRRELVM v) {
+SQInteger metaCloned(HSQUIRRELVM v) {
     Args args(v);
     args.selfIsInstance(kCanvasType);
     args.exactCount(1);
@@ -285,7 +285,7 @@ SQInteger cloned(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger dump(HSQUIRRELVM v) {
+SQInteger metaDump(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = nullptr;
     Canvas* canvas = BeginDumpOf<Canvas>(args, kCanvasType, &stream);
@@ -293,7 +293,7 @@ SQInteger dump(HSQUIRRELVM v) {
     return WritePixelPayload(v, stream, "Canvas", canvas);
 }
 
-SQInteger loadPayload(HSQUIRRELVM v) {
+SQInteger metaLoad(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = BeginLoad(args);
     if (args.failed()) return args.error();
@@ -318,19 +318,19 @@ const FunctionEntry kMethods[] = {
     {"fill", fill},
     {"flipHorizontally", flipHorizontally},
     {"flipVertically", flipVertically},
-    {"_get", get},
-    {"_set", set},
+    {"_get", metaGet},
+    {"_set", metaSet},
     {"_typeof", TypeOf<kCanvasType>},
-    {"_tostring", toDisplayString},
-    {"_nexti", nexti},
-    {"_cloned", cloned},
+    {"_tostring", metaTostring},
+    {"_nexti", metaNexti},
+    {"_cloned", metaCloned},
     {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {
     {"Load", load},
     {"LoadFromStream", loadFromStream},
-    {"_dump", dump},
-    {"_load", loadPayload},
+    {"_dump", metaDump},
+    {"_load", metaLoad},
     {nullptr, nullptr}};
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "geometry/geometry_binding.h"
 #include "graphics/graphics_binding.h"
 #include "graphics/image_file.h"
-#include "graphics/image_roads.h"
+#include "graphics/image_load_save.h"
 #include "graphics/video.h"
 #include "script/payload.h"
 
@@ -77,7 +77,7 @@ SQInteger createCanvas(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger get(HSQUIRRELVM v) {
+SQInteger metaGet(HSQUIRRELVM v) {
     Args args(v);
     Texture* self = args.self<Texture>(kTextureType);
     args.exactCount(1);
@@ -94,7 +94,7 @@ SQInteger get(HSQUIRRELVM v) {
     return ThrowMissingMember(v);
 }
 
-SQInteger cloned(HSQUIRRELVM v) {
+SQInteger metaCloned(HSQUIRRELVM v) {
     Args args(v);
     args.selfIsInstance(kTextureType);
     args.exactCount(1);
@@ -108,7 +108,7 @@ SQInteger cloned(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger toDisplayString(HSQUIRRELVM v) {
+SQInteger metaTostring(HSQUIRRELVM v) {
     Args args(v);
     Texture* self = args.self<Texture>(kTextureType);
     if (args.failed()) return args.error();
@@ -121,7 +121,7 @@ SQInteger toDisplayString(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger dump(HSQUIRRELVM v) {
+SQInteger metaDump(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = nullptr;
     Texture* texture = BeginDumpOf<Texture>(args, kTextureType, &stream);
@@ -131,7 +131,7 @@ SQInteger dump(HSQUIRRELVM v) {
     return WritePixelPayload(v, stream, "Texture", canvas.get());
 }
 
-SQInteger loadPayload(HSQUIRRELVM v) {
+SQInteger metaLoad(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = BeginLoad(args);
     if (args.failed()) return args.error();
@@ -146,17 +146,17 @@ const FunctionEntry kMethods[] = {
     {"constructor", constructor},
     {"updatePixels", updatePixels},
     {"createCanvas", createCanvas},
-    {"_get", get},
+    {"_get", metaGet},
     {"_typeof", TypeOf<kTextureType>},
-    {"_cloned", cloned},
-    {"_tostring", toDisplayString},
+    {"_cloned", metaCloned},
+    {"_tostring", metaTostring},
     {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {
     {"Load", load},
     {"LoadFromStream", loadFromStream},
-    {"_dump", dump},
-    {"_load", loadPayload},
+    {"_dump", metaDump},
+    {"_load", metaLoad},
     {nullptr, nullptr}};
 
 }  // namespace

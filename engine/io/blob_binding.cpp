@@ -174,7 +174,7 @@ SQInteger toString(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger get(HSQUIRRELVM v) {
+SQInteger metaGet(HSQUIRRELVM v) {
     Args args(v);
     Blob* self = args.self<Blob>(kBlobType);
     args.exactCount(1);
@@ -198,7 +198,7 @@ SQInteger get(HSQUIRRELVM v) {
     return ThrowMissingMember(v);
 }
 
-SQInteger set(HSQUIRRELVM v) {
+SQInteger metaSet(HSQUIRRELVM v) {
     Args args(v);
     Blob* self = args.self<Blob>(kBlobType);
     args.exactCount(2);
@@ -221,7 +221,7 @@ SQInteger set(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger toDisplayString(HSQUIRRELVM v) {
+SQInteger metaTostring(HSQUIRRELVM v) {
     Args args(v);
     Blob* self = args.self<Blob>(kBlobType);
     if (args.failed()) return args.error();
@@ -234,7 +234,7 @@ SQInteger toDisplayString(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger nexti(HSQUIRRELVM v) {
+SQInteger metaNexti(HSQUIRRELVM v) {
     Args args(v);
     Blob* self = args.self<Blob>(kBlobType);
     args.exactCount(1);
@@ -242,7 +242,7 @@ SQInteger nexti(HSQUIRRELVM v) {
     return PushNextIndex(args, self->size());
 }
 
-SQInteger cloned(HSQUIRRELVM v) {
+SQInteger metaCloned(HSQUIRRELVM v) {
     Args args(v);
     args.selfIsInstance(kBlobType);
     args.exactCount(1);
@@ -263,7 +263,7 @@ SQInteger fromString(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger dump(HSQUIRRELVM v) {
+SQInteger metaDump(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = nullptr;
     Blob* blob = BeginDumpOf<Blob>(args, kBlobType, &stream);
@@ -284,7 +284,7 @@ SQInteger dump(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger load(HSQUIRRELVM v) {
+SQInteger metaLoad(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = BeginLoad(args);
     if (args.failed()) return args.error();
@@ -322,18 +322,18 @@ const FunctionEntry kMethods[] = {
     {"swap8", swap<8>},
     {"toString", toString},
     {"_add", concat},
-    {"_get", get},
-    {"_set", set},
+    {"_get", metaGet},
+    {"_set", metaSet},
     {"_typeof", TypeOf<kBlobType>},
-    {"_tostring", toDisplayString},
-    {"_nexti", nexti},
-    {"_cloned", cloned},
+    {"_tostring", metaTostring},
+    {"_nexti", metaNexti},
+    {"_cloned", metaCloned},
     {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {
     {"FromString", fromString},
-    {"_dump", dump},
-    {"_load", load},
+    {"_dump", metaDump},
+    {"_load", metaLoad},
     {nullptr, nullptr}};
 
 }  // namespace

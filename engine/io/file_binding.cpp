@@ -14,7 +14,7 @@ SQInteger getName(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger toDisplayString(HSQUIRRELVM v) {
+SQInteger metaTostring(HSQUIRRELVM v) {
     Args args(v);
     File* self = args.self<File>(kFileType);
     if (args.failed()) return args.error();
@@ -49,7 +49,7 @@ SQInteger open(HSQUIRRELVM v) {
 const FunctionEntry kMethods[] = {
     {"getName", getName},
     {"_typeof", TypeOf<kFileType>},
-    {"_tostring", toDisplayString},
+    {"_tostring", metaTostring},
     {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {

@@ -82,7 +82,7 @@ SQInteger finish(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger toString(HSQUIRRELVM v) {
+SQInteger metaTostring(HSQUIRRELVM v) {
     Args args(v);
     ZStream* self = args.self<ZStream>(kZStreamType);
     if (args.failed()) return args.error();
@@ -101,7 +101,7 @@ const FunctionEntry kMethods[] = {
     {"decompress", decompress},
     {"finish", finish},
     {"_typeof", TypeOf<kZStreamType>},
-    {"_tostring", toString},
+    {"_tostring", metaTostring},
     {nullptr, nullptr}};
 
 }  // namespace

@@ -16,7 +16,7 @@ const char* const kDefaultScriptName = "unknown";
 const char* LastCompileError(HSQUIRRELVM v) { return ScriptContext::Of(v).lastCompileError.c_str(); }
 
 // CompileString(str [, scriptName])
-SQInteger CompileString(HSQUIRRELVM v) {
+SQInteger compileString(HSQUIRRELVM v) {
     Args args(v);
     args.atLeast(1);
     SQInteger length = 0;
@@ -30,7 +30,7 @@ SQInteger CompileString(HSQUIRRELVM v) {
 }
 
 // CompileBlob(blob [, scriptName [, offset [, count]]])
-SQInteger CompileBlob(HSQUIRRELVM v) {
+SQInteger compileBlob(HSQUIRRELVM v) {
     Args args(v);
     args.atLeast(1);
     Blob* blob = args.instance<Blob>(1, "blob", kBlobType);
@@ -50,7 +50,7 @@ SQInteger CompileBlob(HSQUIRRELVM v) {
 }
 
 // CompileStream(stream [, scriptName [, count]])
-SQInteger CompileStream(HSQUIRRELVM v) {
+SQInteger compileStream(HSQUIRRELVM v) {
     Args args(v);
     args.atLeast(1);
     IStream* stream = args.instance<IStream>(1, "stream", kStreamType);
@@ -73,7 +73,7 @@ const char* ScriptNameArg(Args& args, SQInteger* length) {
 }
 
 // EvaluateScript(name): runs the file (source or serialised closure) on every call.
-SQInteger EvaluateScript(HSQUIRRELVM v) {
+SQInteger evaluateScript(HSQUIRRELVM v) {
     Args args(v);
     SQInteger length = 0;
     const char* name = ScriptNameArg(args, &length);
@@ -84,8 +84,8 @@ SQInteger EvaluateScript(HSQUIRRELVM v) {
     return 0;
 }
 
-// RequireScript(name): runs name.nutc, or else name.nut, once per process.
-SQInteger RequireScript(HSQUIRRELVM v) {
+// RequireScript(name): runs name.nutc, or else name.nut, once per VM.
+SQInteger requireScript(HSQUIRRELVM v) {
     Args args(v);
     SQInteger length = 0;
     const char* name = ScriptNameArg(args, &length);
@@ -107,7 +107,7 @@ SQInteger RequireScript(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger GetLoadedScripts(HSQUIRRELVM v) {
+SQInteger getLoadedScripts(HSQUIRRELVM v) {
     sq_newarray(v, 0);
     for (const std::string& path : ScriptContext::Of(v).loadedScripts) {
         sq_pushstring(v, path.data(), SQInteger(path.size()));
@@ -119,10 +119,10 @@ SQInteger GetLoadedScripts(HSQUIRRELVM v) {
 }  // namespace
 
 const FunctionEntry kLoadingFunctions[] = {
-    {"CompileString", CompileString},
-    {"CompileBlob", CompileBlob},
-    {"CompileStream", CompileStream},
-    {"EvaluateScript", EvaluateScript},
-    {"RequireScript", RequireScript},
-    {"GetLoadedScripts", GetLoadedScripts},
+    {"CompileString", compileString},
+    {"CompileBlob", compileBlob},
+    {"CompileStream", compileStream},
+    {"EvaluateScript", evaluateScript},
+    {"RequireScript", requireScript},
+    {"GetLoadedScripts", getLoadedScripts},
     {nullptr, nullptr}};

@@ -11,7 +11,7 @@
 #include "graphics/canvas.h"
 #include "graphics/color.h"
 #include "graphics/image_file.h"
-#include "graphics/image_roads.h"
+#include "graphics/image_load_save.h"
 #include "graphics/image_size.h"
 #include "graphics/stream_rwops.h"
 #include "io/blob.h"

@@ -1,4 +1,4 @@
-#include "graphics/image_roads.h"
+#include "graphics/image_load_save.h"
 #include "graphics/image_file.h"
 #include "io/file.h"
 
