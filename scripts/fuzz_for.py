@@ -10,8 +10,9 @@ the long campaign before resolving an issue that touches a parser, a loader or t
 
 The targets are found through their seed tests (ctest label "fuzz"): each seed test runs a
 target once over its committed corpus, with the target's per-input time limit (-timeout);
-here the same command fuzzes, writing what it finds into a fresh scratch corpus in front of
-the committed one, which it never changes. A target that crashes, leaks, runs out of memory
+here the same command fuzzes, writing what it finds into a fresh scratch corpus
+(BUILD_DIR/fuzz-scratch/, so one run at a time per build) in front of the committed one, which
+it never changes. A target that crashes, leaks, runs out of memory
 or spends longer than its time limit on one input fails; its reproducer is kept under
 BUILD_DIR/fuzz-findings/. Prints one line per target and a closing "N passed, N failed" line.
 """
@@ -22,25 +23,24 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 # Inputs each target runs in CI, seeds included, chosen so that all targets together take
 # about a minute on the 15-core development machine (several engineers building at once).
 # None: the target's coverage depends on timing (threads, the mixer's clock), so CI runs only
 # its seeds (the "fuzz" tests) and a timed campaign fuzzes it.
 CI_RUNS = {
-    "ini_fuzzer": 400000,
-    "resolve_path_fuzzer": 5800000,
-    "load_image_fuzzer": 100000,
-    "load_sound_fuzzer": 40000,
+    "ini_fuzzer": 600000,
+    "resolve_path_fuzzer": 12000000,
+    "load_image_fuzzer": 150000,
+    "load_sound_fuzzer": 80000,
     "play_sound_fuzzer": None,
-    "object_reader_fuzzer": 700000,
-    "json_parse_fuzzer": 700000,
-    "decompress_fuzzer": 750000,
-    "squirrel_compile_fuzzer": 9500,
-    "squirrel_read_closure_fuzzer": 19000,
-    "squirrel_run_fuzzer": 5800,
-    "squirrel_run_closure_fuzzer": 10000,
+    "object_reader_fuzzer": 1400000,
+    "json_parse_fuzzer": 1400000,
+    "decompress_fuzzer": 1500000,
+    "squirrel_compile_fuzzer": 19000,
+    "squirrel_read_closure_fuzzer": 40000,
+    "squirrel_run_fuzzer": 12000,
+    "squirrel_run_closure_fuzzer": 20000,
 }
 
 
@@ -82,7 +82,10 @@ def main():
     build_dir = os.path.abspath(options.build_dir)
     findings = os.path.join(build_dir, "fuzz-findings")
     os.makedirs(findings, exist_ok=True)
-    scratch = tempfile.mkdtemp(prefix="orvane-fuzz-")
+    # A fixed scratch path, emptied first: every run gets byte for byte the same command line.
+    scratch = os.path.join(build_dir, "fuzz-scratch")
+    shutil.rmtree(scratch, ignore_errors=True)
+    os.makedirs(scratch)
     running, problems = [], []
     for command, env in fuzz_commands(build_dir):
         program, args = command[0], [a for a in command[1:] if a != "-runs=0"]
