@@ -20,8 +20,8 @@ namespace {
 
 using namespace image_fixtures;
 
-// Like the file of the report: an 8 x 8 RGBA image with a text chunk before its pixels,
-// which are split over two data chunks; about 340 bytes.
+// Like the damaged file that once hung the loader: an 8 x 8 RGBA image with a text chunk
+// before its pixels, which are split over two data chunks; about 250 bytes.
 std::string SmallPng() {
     std::string raw;
     for (int y = 0; y < 8; ++y) {

@@ -240,7 +240,7 @@ TEST_F(WindowTest, XProtocolErrorsAreRecordedAndTheProcessGoesOn) {
     EXPECT_EQ(before + 1, after.count);
     EXPECT_EQ(BadWindow, after.lastErrorCode);
     EXPECT_EQ(X_MapWindow, after.lastRequestCode);
-    // The icon of the report, handed to SDL without shrinking: X refuses it, the window
+    // A 2048 x 2048 icon handed to SDL without shrinking: X refuses it, the window
     // keeps the icon it had and goes on working.
     Ref<Canvas> small = Ref<Canvas>::adopt(NewCanvas(2, 2));
     small->fill(kColorGreen);
