@@ -55,6 +55,14 @@ def fuzz_commands(build_dir):
         yield test["command"], env
 
 
+def log_tail(path, size=1 << 18):
+    """The last lines of a fuzzer's log: the closing figures and a failure's report. Decoders
+    note what they skip on stderr, so a long campaign's log runs to gigabytes."""
+    with open(path, "rb") as f:
+        f.seek(max(0, os.path.getsize(path) - size))
+        return f.read().decode("utf-8", "replace").splitlines()
+
+
 def final_stats(lines):
     """The figures of libFuzzer's closing lines: coverage, features, corpus, units, time."""
     stats = {}
@@ -120,8 +128,7 @@ def main():
     for target, proc, log in running:
         code = proc.wait()
         log.close()
-        with open(log.name, "rb") as f:
-            lines = f.read().decode("utf-8", "replace").splitlines()
+        lines = log_tail(log.name)
         s = final_stats(lines)
         figures = (f"{s.get('number_of_executed_units', '?')} inputs in {s.get('seconds', '?')} s, "
                    f"cov {s.get('cov', '?')} ft {s.get('ft', '?')} corpus {s.get('corpus', '?')}, "
