@@ -1,7 +1,9 @@
 #include "graphics/video.h"
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include "graphics/renderer.h"
+#include "graphics/x11_errors.h"
 
 VideoState g_video;
 
@@ -10,6 +12,8 @@ bool InitVideo(Log* log) {
         LogMessage(log, Error) << "Failed initializing SDL: " << SDL_GetError();
         return false;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) InstallX11ErrorHandlers();
     SDL_ShowCursor(0);
     // Registered before the driver registers ShutdownVideo, so it runs after it.
     std::atexit(SDL_Quit);

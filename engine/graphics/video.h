@@ -17,7 +17,8 @@ extern VideoState g_video;
 
 inline bool IsVideoStateValid() { return g_video.window != nullptr; }
 
-// Starts SDL's video subsystem (logging a failure) and registers SDL_Quit at exit.
+// Starts SDL's video subsystem (logging a failure) and registers SDL_Quit at exit. On X11,
+// protocol errors are recorded from then on instead of ending the process (x11_errors.h).
 bool InitVideo(Log* log);
 // Closes the window and stops SDL video; harmless when SDL has already quit.
 void ShutdownVideo();
