@@ -7,8 +7,9 @@ set -euo pipefail
 PACKAGES=(
   # build
   build-essential cmake pkg-config git
-  # engine libraries
-  libsdl2-dev libsdl2-image-dev
+  # engine libraries (Xlib for the X error handler; the image tests also write JPEG files
+  # with libjpeg itself)
+  libsdl2-dev libsdl2-image-dev libx11-dev libjpeg-dev
   libgl-dev libgl1-mesa-dri libglx-mesa0
   libopenal-dev libsndfile1-dev zlib1g-dev rapidjson-dev
   # tests: GoogleTest, a virtual display and real key presses

@@ -5,7 +5,8 @@
 #   2. build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer): every test but the fuzz
 #                  seeds (unit, end-to-end, language), so the whole engine runs sanitized too;
 #   3. build-fuzz/ (clang, -DORVANE_FUZZ=ON): every libFuzzer target, run on its seeds, then
-#                  fuzzed for FUZZ_SECONDS (default 60) seconds, all targets at once.
+#                  fuzzed for a fixed number of inputs with seed 1, all targets at once, so
+#                  every run on the same tree tries the same inputs (scripts/fuzz_for.py).
 # Exits non-zero when anything fails. Options:
 #   --no-setup   skip scripts/setup.sh (packages already installed)
 #   --no-asan    skip the sanitizer build
@@ -19,7 +20,6 @@ JOBS="$(nproc)"
 SETUP=1
 ASAN=1
 FUZZ=1
-FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 for arg in "$@"; do
   case "$arg" in
     --no-setup) SETUP=0 ;;
@@ -97,10 +97,8 @@ if [ "$FUZZ" = 1 ]; then
       step "Running the fuzz targets on their seeds"
       rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
       ctest --test-dir "$dir" -j "$JOBS" --output-on-failure -L fuzz || failed_tests "$dir" "fuzz seeds"
-      if [ "$FUZZ_SECONDS" -gt 0 ]; then
-        step "Fuzzing every target for $FUZZ_SECONDS seconds, all at once"
-        python3 "$ROOT/scripts/fuzz_for.py" "$dir" "$FUZZ_SECONDS" || fail "timed fuzzing"
-      fi
+      step "Fuzzing every target for its fixed number of inputs, all at once"
+      python3 "$ROOT/scripts/fuzz_for.py" "$dir" || fail "fuzzing"
     fi
   else
     fail "configure of fuzz targets"

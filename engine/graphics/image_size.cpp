@@ -1,4 +1,6 @@
 #include "graphics/image_size.h"
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -20,11 +22,92 @@ uint64_t PixelCount(const ImageSize* size) {
     return uint64_t(size->width) * uint64_t(size->height);
 }
 
+// Some codings can describe an image of any size in a few bytes (arithmetic coding of a
+// flat picture, run-length codes that end the bitmap early), so the coding itself gives no
+// floor. Those images pass up to 2048 x 2048 pixels (16 MB as a canvas, decoded in a
+// moment) whatever their size; a larger one needs at least a byte per pixelsPerByte
+// pixels, a ratio that real pictures stay well inside.
+constexpr uint64_t kFreePixels = uint64_t(2048) * 2048;
+uint64_t PlausibleBytes(uint64_t pixels, uint64_t pixelsPerByte) {
+    return pixels <= kFreePixels ? 0 : pixels / pixelsPerByte;
+}
+
 // Bits per pixel of a PNG colour type (grey, RGB, palette, grey + alpha, RGBA) and bit
 // depth; 0 for an unknown type, which the decoder rejects itself.
 uint64_t PngBitsPerPixel(uint8_t colorType, uint8_t depth) {
     const uint8_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
     return colorType < 7 ? uint64_t(kChannels[colorType]) * depth : 0;
+}
+
+// Reads a stream forward in blocks, for walks over a whole file.
+class ForwardReader {
+public:
+    explicit ForwardReader(SDL_RWops* rw) : rw_(rw) {}
+    bool next(uint8_t* byte) {
+        if (pos_ == len_) {
+            len_ = SDL_RWread(rw_, buffer_, 1, sizeof buffer_);
+            pos_ = 0;
+            if (len_ == 0) return false;
+        }
+        *byte = buffer_[pos_++];
+        return true;
+    }
+    bool skip(int64_t count) {
+        const int64_t buffered = int64_t(len_ - pos_);
+        if (count <= buffered) {
+            pos_ += size_t(count);
+            return true;
+        }
+        pos_ = len_ = 0;
+        return Skip(rw_, count - buffered);
+    }
+
+private:
+    SDL_RWops* rw_;
+    uint8_t buffer_[4096];
+    size_t pos_ = 0, len_ = 0;
+};
+
+// The start-of-scan markers from the current position to the end of the image or of the
+// file, counting at most limit + 1.
+int64_t CountJpegScans(SDL_RWops* rw, int64_t limit) {
+    ForwardReader in(rw);
+    int64_t scans = 0;
+    uint8_t byte = 0, marker = 0;
+    while (scans <= limit && in.next(&byte)) {
+        if (byte != 0xFF) continue;  // entropy-coded data
+        do {
+            if (!in.next(&marker)) return scans;
+        } while (marker == 0xFF);
+        // A stuffed zero byte inside the data, and markers without a length.
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+        if (marker == 0xD9) return scans;  // end of image
+        uint8_t len[2];
+        if (!in.next(&len[0]) || !in.next(&len[1]) || Be16(len) < 2) return scans;
+        if (marker == 0xDA) ++scans;
+        if (!in.skip(int64_t(Be16(len)) - 2)) return scans;
+    }
+    return scans;
+}
+
+// Where the chunks libpng reads end, counted from the file's start: those before the
+// image data and the image data chunks themselves (SDL_image reads nothing after the last
+// row). Starts just after the signature. A length that runs past the end of the file would
+// make libpng allocate for it and read on past the end; the walk claims it, so such a file
+// is refused before decoding. It stops where the file ends (libpng fails on a chunk header
+// it cannot read) and at the chunk after the image data.
+int64_t PngChunksEnd(SDL_RWops* rw) {
+    int64_t offset = 8, end = 8;
+    for (bool inData = false;;) {
+        uint8_t header[8];  // length, type
+        if (!ReadBytes(rw, header, sizeof header)) return end;
+        const bool data = std::memcmp(header + 4, "IDAT", 4) == 0;
+        if (inData && !data) return end;
+        end = offset + 12 + int64_t(Be32(header));  // header, data, CRC
+        if (std::memcmp(header + 4, "IEND", 4) == 0 || !Skip(rw, end - offset - 8)) return end;
+        inData = data;
+        offset = end;
+    }
 }
 
 }  // namespace
@@ -44,6 +127,8 @@ bool PeekPngSize(SDL_RWops* rw, ImageSize* size) {
         const uint64_t rawBytes = pixels * PngBitsPerPixel(h[25], h[24]) / 8;
         size->minFileBytes = int64_t(kSignatureAndHeader + rawBytes / kMaxDeflateRatio);
     }
+    if (!Skip(rw, 8 - int64_t(sizeof h))) return false;  // back to the first chunk
+    size->minFileBytes = std::max(size->minFileBytes, PngChunksEnd(rw));
     return true;
 }
 
@@ -65,18 +150,35 @@ bool PeekJpegSize(SDL_RWops* rw, ImageSize* size) {
         if (!ReadBytes(rw, len, 2) || Be16(len) < 2) return false;
         bool frame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            uint8_t f[5];  // precision, height, width
-            if (!ReadBytes(rw, f, sizeof f)) return false;
-            size->height = Be16(f + 1);
-            size->width = Be16(f + 3);
-            // Huffman-coded data spends at least one bit on every 8 x 8 block of the
-            // full-size component (a DC code; sequential scans add an end-of-block code).
-            // Arithmetic coding (frame markers C9 and up) has no such floor.
-            if (marker < 0xC9) size->minFileBytes = int64_t(PixelCount(size) / 64 / 8);
-            return true;
+        if (!frame) {
+            if (!Skip(rw, int64_t(Be16(len)) - 2)) return false;
+            continue;
         }
-        if (!Skip(rw, int64_t(Be16(len)) - 2)) return false;
+        uint8_t f[5];  // precision, height, width
+        if (!ReadBytes(rw, f, sizeof f)) return false;
+        size->height = Be16(f + 1);
+        size->width = Be16(f + 3);
+        const uint64_t pixels = PixelCount(size);
+        // Huffman-coded data spends at least one bit on every 8 x 8 block of the full-size
+        // component: a DC code in every sequential scan and in the first DC scan of a
+        // progressive file, which every encoder writes before the others. Arithmetic coding
+        // (frame markers C9 and up) spends next to nothing on a flat picture (about 200
+        // bytes for any size), so only the plausible ratio holds there: an eighth of a bit
+        // per block, where a picture of 64-pixel squares already needs a byte per 500 pixels.
+        constexpr uint64_t kArithmeticPixelsPerByte = 4096;
+        size->minFileBytes = int64_t(
+            marker >= 0xC9 ? PlausibleBytes(pixels, kArithmeticPixelsPerByte) : pixels / 64 / 8);
+        // A scan of a progressive or arithmetic-coded file can cover the whole image in a
+        // few bytes (one end-of-band run; arithmetic-coded decisions that cost next to
+        // nothing), and the decoder goes over every block of it again: thousands of scans
+        // make a small file decode for minutes. libjpeg's own progression writes 10 scans
+        // for a colour image. Sequential Huffman scans spend bits on every block, so they
+        // cost no more to decode than their data.
+        constexpr int64_t kMaxScans = 500;
+        const bool sequentialHuffman = marker == 0xC0 || marker == 0xC1;
+        if (sequentialHuffman) return true;
+        return Skip(rw, int64_t(Be16(len)) - 2 - int64_t(sizeof f)) &&
+               CountJpegScans(rw, kMaxScans) <= kMaxScans;
     }
     return false;
 }
@@ -98,10 +200,17 @@ bool PeekBmpSize(SDL_RWops* rw, ImageSize* size) {
         bitsPerPixel = Le16(more + 2);
         compression = Le32(more + 4);
     }
-    // Uncompressed rows (plain or with bit-field masks) are padded to 4 bytes, and the
-    // file must hold every one of them after the headers. Run-length rows have no bound.
-    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-    if (uncompressed && bitsPerPixel <= 64 && PixelCount(size) <= kMaxBoundedPixels) {
+    const uint64_t pixels = PixelCount(size);
+    if (compression == 1 || compression == 2) {
+        // Run-length (8 and 4 bits): a run packs at most 255 pixels into 2 bytes; delta and
+        // end-of-bitmap codes skip pixels for less, so only the plausible ratio holds, twice
+        // as dense as runs alone can pack.
+        constexpr uint64_t kRunLengthPixelsPerByte = 256;
+        size->minFileBytes = int64_t(sizeof h + PlausibleBytes(pixels, kRunLengthPixelsPerByte));
+    } else if (bitsPerPixel <= 64 && pixels <= kMaxBoundedPixels) {
+        // SDL reads every other compression as rows padded to 4 bytes (plain, bit-field
+        // masks, or a method it does not know), and the file must hold every one of them
+        // after the headers.
         const uint64_t rowBytes = (uint64_t(size->width) * bitsPerPixel + 31) / 32 * 4;
         size->minFileBytes = int64_t(sizeof h + rowBytes * uint64_t(size->height));
     }
@@ -114,10 +223,14 @@ bool PeekPcxSize(SDL_RWops* rw, ImageSize* size) {
     size->width = int64_t(Le16(h + 8)) - int64_t(Le16(h + 4)) + 1;
     size->height = int64_t(Le16(h + 10)) - int64_t(Le16(h + 6)) + 1;
     // Every row holds planes x bytes-per-line bytes after the 128-byte header, and one
-    // run-length pair (count byte, value byte) stands for at most 63 of them.
+    // run-length pair (count byte, value byte) stands for at most 63 of them. A line holds
+    // at least the row's pixels at the header's bits per pixel; the decoder would take a
+    // shorter one and leave the rest of every row black.
     uint8_t more[56];  // up to the planes (byte 65) and bytes per line (66, 67)
     if (size->height <= 0 || !ReadBytes(rw, more, sizeof more)) return true;
-    const uint64_t rowBytes = uint64_t(more[53]) * Le16(more + 54);
+    const uint64_t pixelBytes = (uint64_t(std::max<int64_t>(size->width, 0)) * h[3] + 7) / 8;
+    const uint64_t lineBytes = std::max<uint64_t>(Le16(more + 54), pixelBytes);
+    const uint64_t rowBytes = uint64_t(more[53]) * lineBytes;
     size->minFileBytes = int64_t(128 + rowBytes * uint64_t(size->height) * 2 / 63);
     return true;
 }

@@ -45,12 +45,23 @@ Sint64 StreamRWops::seekOp(SDL_RWops* ops, Sint64 offset, int whence) {
 }
 
 size_t StreamRWops::readOp(SDL_RWops* ops, void* buffer, size_t size, size_t count) {
+    StreamRWops* me = self(ops);
     if (size == 0 || count == 0) return 0;
-    if (count > std::numeric_limits<size_t>::max() / size) return 0;
-    size_t total = size * count;
-    if (total > kMaxTransfer) return 0;  // beyond any stream's reach
-    int32_t got = self(ops)->stream_->read(buffer, int32_t(total));
-    return got > 0 ? size_t(got) / size : 0;
+    // Beyond any stream's reach: a decoder's size gone wrong, whose buffer is not to be
+    // trusted with that many zeros either.
+    if (count > std::numeric_limits<size_t>::max() / size || size * count > kMaxTransfer) {
+        ++me->shortReads_;
+        return 0;
+    }
+    const size_t total = size * count;
+    const int32_t got = me->stream_->read(buffer, int32_t(total));
+    if (got < 0) SDL_Error(SDL_EFREAD);
+    const size_t supplied = got > 0 ? size_t(got) : 0;
+    if (supplied < total) {
+        std::memset(static_cast<uint8_t*>(buffer) + supplied, 0, total - supplied);
+        ++me->shortReads_;
+    }
+    return supplied / size;
 }
 
 size_t StreamRWops::writeOp(SDL_RWops* ops, const void* buffer, size_t size, size_t count) {

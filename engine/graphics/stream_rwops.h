@@ -6,6 +6,12 @@
 // from the start, the current position or the end, and tell. Lives for one load or save
 // call and holds a reference to the stream meanwhile. SDL must never free it: pass
 // freesrc 0 and never call SDL_RWclose on it.
+//
+// A read counts whole objects, as SDL's own readers do, and is 0 at the end of the stream.
+// Some decoders ignore that count (SDL_image's PNG reader hands libpng whatever its buffer
+// held before), so a read also zeroes every byte the stream did not supply: past the end a
+// decoder sees zeros, which no format takes for more structure, never stale bytes that
+// repeat a chunk header forever.
 class StreamRWops {
 public:
     explicit StreamRWops(IStream* stream);
@@ -16,6 +22,8 @@ public:
     SDL_RWops* get() { return &ops_; }
     // True once any write transferred fewer bytes than asked (SDL_image ignores that).
     bool writeFailed() const { return writeFailed_; }
+    // How many reads got fewer bytes than asked: reads at or past the end, or failed ones.
+    int64_t shortReads() const { return shortReads_; }
 
 private:
     static StreamRWops* self(SDL_RWops* ops);
@@ -28,4 +36,5 @@ private:
     SDL_RWops ops_;
     IStream* stream_;
     bool writeFailed_ = false;
+    int64_t shortReads_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "graphics/video.h"
+#include <cstring>
 #include <string>
 #include "graphics/renderer.h"
+#include "graphics/x11_errors.h"
 
 VideoState g_video;
 
@@ -9,6 +11,8 @@ bool InitVideo(Log* log) {
         LogMessage(log, Error) << "Failed initializing SDL: " << SDL_GetError();
         return false;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) InstallX11ErrorHandlers();
     SDL_ShowCursor(0);
     return true;
 }

@@ -18,8 +18,10 @@ extern VideoState g_video;
 
 inline bool IsVideoStateValid() { return g_video.window != nullptr; }
 
-// Starts SDL's video subsystem (logging a failure). SDL itself is quit by the driver, once,
-// after every subsystem has stopped.
+// Starts SDL's video subsystem (logging a failure). On X11, protocol errors are recorded
+// from then on instead of ending the process, and a lost display connection ends the engine
+// at once (x11_errors.h). SDL itself is quit by the driver, once, after every subsystem has
+// stopped.
 bool InitVideo(Log* log);
 // Closes the window (the GL context first) and stops SDL video, which closes the display
 // connection; harmless when SDL has already quit.

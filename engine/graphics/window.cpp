@@ -1,5 +1,6 @@
 #include "graphics/window.h"
 #include <GL/gl.h>
+#include "graphics/canvas_shrink.h"
 #include "graphics/image_file.h"
 #include "graphics/renderer.h"
 #include "io/file.h"
@@ -59,9 +60,16 @@ bool OpenVideoWindow(int32_t width, int32_t height, bool fullscreen) {
 
 void SetVideoWindowIcon(Canvas* canvas) {
     if (!g_video.window || !canvas) return;
-    // Describes the canvas's bytes R, G, B, A in place; SDL copies them into the icon.
+    // X carries the icon in one request, which a large one overflows (2048 x 2048 does);
+    // desktops show icons at 256 x 256 at most.
+    constexpr int32_t kMaxIconSide = 256;
+    const CanvasSize fit = FitWithin(canvas->getWidth(), canvas->getHeight(), kMaxIconSide);
+    Ref<Canvas> icon = Ref<Canvas>::share(canvas);
+    if (fit.width != canvas->getWidth() || fit.height != canvas->getHeight())
+        icon = NewShrunkCanvas(*canvas, fit.width, fit.height);
+    // Describes the icon's bytes R, G, B, A in place; SDL copies them into the icon.
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(
-        canvas->getPixels(), canvas->getWidth(), canvas->getHeight(), 32, canvas->getWidth() * 4,
+        icon->getPixels(), icon->getWidth(), icon->getHeight(), 32, icon->getWidth() * 4,
         SDL_PIXELFORMAT_RGBA32));
     if (!surface) return;
     SDL_SetWindowIcon(g_video.window.get(), surface.get());

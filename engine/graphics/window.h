@@ -12,7 +12,8 @@
 // stored, when SDL cannot make the window.
 bool OpenVideoWindow(int32_t width, int32_t height, bool fullscreen);
 
-// Hands the canvas's pixels to the window as its icon (SDL keeps its own copy).
+// Hands the canvas's pixels to the window as its icon (SDL keeps its own copy). A canvas
+// larger than 256 x 256 is first shrunk to fit, keeping its aspect (canvas_shrink.h).
 void SetVideoWindowIcon(Canvas* canvas);
 
 // The virtual path of the icon OpenWindow gives a new window.

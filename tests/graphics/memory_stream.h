@@ -1,5 +1,7 @@
 #pragma once
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,7 +9,9 @@
 
 // A stream over a byte vector whose direction can be restricted and whose writes can be
 // cut off after a budget, for exercising the image adapter on its own. Records the
-// origins seek was called with.
+// origins seek was called with, and counts the reads that found the end of the data; a
+// decoder that keeps reading past the end (it would spin forever) ends the process with
+// exit code kKeptReadingPastTheEnd once maxReadsAtEnd is exceeded, when that is set.
 class MemoryStream : public RefImpl<IStream> {
 public:
     explicit MemoryStream(std::string bytes = "", bool readable = true, bool writeable = true)
@@ -32,6 +36,11 @@ public:
         int32_t n = std::min<int32_t>(size, int32_t(bytes_.size()) - position_);
         if (n > 0) std::memcpy(buffer, bytes_.data() + position_, size_t(n));
         position_ += n;
+        if (n < size && ++readsAtEnd > maxReadsAtEnd && maxReadsAtEnd >= 0) {
+            std::fprintf(stderr, "kept reading past the end: %d reads\n", int(readsAtEnd));
+            std::fflush(stderr);
+            std::_Exit(kKeptReadingPastTheEnd);
+        }
         return n;
     }
     int32_t write(const void* buffer, int32_t size) override {
@@ -48,8 +57,11 @@ public:
 
     std::string bytes() const { return std::string(bytes_.begin(), bytes_.end()); }
 
+    static constexpr int kKeptReadingPastTheEnd = 3;
     int32_t writeBudget = 0x7FFFFFFF;
     std::vector<int32_t> origins;
+    int readsAtEnd = 0;
+    int maxReadsAtEnd = -1;  // no limit
 
 private:
     std::vector<char> bytes_;

@@ -2,6 +2,8 @@
 #include <GL/gl.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <X11/Xproto.h>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include "graphics/canvas.h"
@@ -12,6 +14,7 @@
 #include "graphics/texture.h"
 #include "graphics/video.h"
 #include "graphics/window.h"
+#include "graphics/x11_errors.h"
 #include "io/blob.h"
 #include "io/paths.h"
 #include "temp_dir.h"
@@ -137,7 +140,7 @@ std::vector<unsigned long> X11Icon() {
     unsigned long count, after;
     unsigned char* data = nullptr;
     XGetWindowProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_ICON", False),
-                       0, 1 << 16, False, XA_CARDINAL, &type, &format, &count, &after, &data);
+                       0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after, &data);
     std::vector<unsigned long> icon;
     if (data && format == 32) {
         // 32-bit items arrive in longs; only their low 32 bits carry the value.
@@ -176,6 +179,84 @@ TEST_F(WindowTest, IconPixelsReachTheWindow) {
     std::vector<unsigned long> fromFile = {
         3, 2, 0xFF0000FFul, 0xFF0000FFul, 0xFF0000FFul, 0xFF0000FFul, 0xFF0000FFul, 0xFF00FF00ul};
     EXPECT_EQ(fromFile, X11Icon());
+}
+
+TEST_F(WindowTest, LargeIconsAreShrunkToFitAnXRequest) {
+    // 2048 x 2048 made X refuse the property with BadLength; the icon is shrunk to fit
+    // 256 x 256 first, keeping its aspect, each pixel the alpha-weighted average of its box.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(g_video.window.get(), &info) || info.subsystem != SDL_SYSWM_X11)
+        GTEST_SKIP() << "the icon is read back through X11 only";
+    struct Case {
+        int32_t width, height, iconWidth, iconHeight;
+    };
+    const Case cases[] = {{2048, 2048, 256, 256}, {4097, 3, 256, 1}, {3, 4097, 1, 256},
+                          {3001, 2999, 256, 256}, {5000, 3333, 256, 171}};
+    const long errorsBefore = RecordedX11Errors().count;
+    for (const Case& c : cases) {
+        Ref<Canvas> canvas = NewCanvas(c.width, c.height);
+        canvas->fill(0x11223344u);
+        SetVideoWindowIcon(canvas.get());
+        std::vector<unsigned long> icon = X11Icon();
+        ASSERT_EQ(size_t(2 + c.iconWidth * c.iconHeight), icon.size())
+            << c.width << " x " << c.height;
+        EXPECT_EQ(unsigned(c.iconWidth), icon[0]);
+        EXPECT_EQ(unsigned(c.iconHeight), icon[1]);
+        EXPECT_EQ(size_t(c.iconWidth * c.iconHeight),
+                  size_t(std::count(icon.begin() + 2, icon.end(), 0x44112233ul)));
+    }
+    // Left half red, right half blue, every other pixel transparent green: the halves stay
+    // apart, and green never shows.
+    Ref<Canvas> halves = NewCanvas(1024, 512);
+    for (int32_t y = 0; y < 512; ++y)
+        for (int32_t x = 0; x < 1024; ++x)
+            halves->setPixel(x, y, (x + y) % 2 ? 0x00FF0000u : x < 512 ? kColorRed : kColorBlue);
+    SetVideoWindowIcon(halves.get());
+    std::vector<unsigned long> icon = X11Icon();
+    ASSERT_EQ(size_t(2 + 256 * 128), icon.size());
+    for (size_t i = 0; i < 256 * 128; ++i) {
+        const unsigned long expected = i % 256 < 128 ? 0x80FF0000ul : 0x800000FFul;
+        ASSERT_EQ(expected, icon[2 + i]) << "pixel " << i % 256 << "," << i / 256;
+    }
+    EXPECT_EQ(errorsBefore, RecordedX11Errors().count);
+}
+
+TEST_F(WindowTest, XProtocolErrorsAreRecordedAndTheProcessGoesOn) {
+    // Xlib's default handler would end the process at the first error. After the SDL calls
+    // that put their own handlers in place for a moment, the engine's must still answer.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(g_video.window.get(), &info) || info.subsystem != SDL_SYSWM_X11)
+        GTEST_SKIP() << "X11 only";
+    SetVideoWindowFullscreen(true);
+    SetVideoWindowFullscreen(false);
+    GetVideoModes();
+    Display* display = info.info.x11.display;
+    const long before = RecordedX11Errors().count;
+    XMapWindow(display, Window(0x1FFFFFFF));  // no such window
+    XSync(display, False);
+    X11ErrorRecord after = RecordedX11Errors();
+    EXPECT_EQ(before + 1, after.count);
+    EXPECT_EQ(BadWindow, after.lastErrorCode);
+    EXPECT_EQ(X_MapWindow, after.lastRequestCode);
+    // A 2048 x 2048 icon handed to SDL without shrinking: X refuses it, the window
+    // keeps the icon it had and goes on working.
+    Ref<Canvas> small = NewCanvas(2, 2);
+    small->fill(kColorGreen);
+    SetVideoWindowIcon(small.get());
+    SDL_Surface* huge = SDL_CreateRGBSurfaceWithFormat(0, 2048, 2048, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_TRUE(huge);
+    SDL_SetWindowIcon(g_video.window.get(), huge);
+    SDL_FreeSurface(huge);
+    XSync(display, False);
+    EXPECT_EQ(before + 2, RecordedX11Errors().count);
+    EXPECT_EQ(BadLength, RecordedX11Errors().lastErrorCode);
+    std::vector<unsigned long> kept = {2, 2};
+    kept.resize(6, 0xFF00FF00ul);
+    EXPECT_EQ(kept, X11Icon());
+    DrawPoint(0, 0, kColorRed);
+    EXPECT_EQ(kColorRed, PixelAt(0, 0));
 }
 
 TEST_F(WindowTest, FullscreenKeepsTheWindowSize) {
