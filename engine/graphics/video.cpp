@@ -12,7 +12,7 @@ bool InitVideo(Log* log) {
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "x11") == 0) InstallX11ErrorHandlers();
+    if (driver && std::strcmp(driver, "x11") == 0) InstallX11ErrorHandlers(log);
     SDL_ShowCursor(0);
     return true;
 }
@@ -29,6 +29,8 @@ void ShutdownVideo() {
     g_video.glContext.reset();
     g_video.window.reset();
     g_video = VideoState();
-    // Quitting a subsystem that is no longer running is a no-op in SDL.
+    // Quitting a subsystem that is no longer running is a no-op in SDL. This closes the
+    // display connection (a lost one ends the process here, with the log line).
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ForgetX11ErrorLog();
 }
