@@ -4,7 +4,7 @@
 #include "geometry/geometry_binding.h"
 #include "graphics/draw.h"
 #include "graphics/graphics_binding.h"
-#include "graphics/graphics_tables.h"
+#include "graphics/function_tables_binding.h"
 #include "graphics/video.h"
 
 namespace {

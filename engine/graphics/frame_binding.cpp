@@ -2,7 +2,7 @@
 #include "geometry/geometry_binding.h"
 #include "graphics/frame.h"
 #include "graphics/graphics_binding.h"
-#include "graphics/graphics_tables.h"
+#include "graphics/function_tables_binding.h"
 #include "graphics/video.h"
 
 namespace {

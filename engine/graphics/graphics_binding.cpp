@@ -1,7 +1,7 @@
 // Registration of the graphics module, and the colour functions and constants.
 #include "graphics/graphics_binding.h"
 #include "graphics/color.h"
-#include "graphics/graphics_tables.h"
+#include "graphics/function_tables_binding.h"
 #include "script/register.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include "graphics/graphics_binding.h"
-#include "graphics/graphics_tables.h"
+#include "graphics/function_tables_binding.h"
 #include "graphics/window.h"
 
 namespace {
