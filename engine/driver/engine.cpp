@@ -23,8 +23,9 @@ void StopAtExit() {
     if (g_running) g_running->stop();
 }
 
-// Installed once per process, before the first subsystem starts, so that it runs after the
-// exit handlers any library registers while starting (those run first, last in).
+// Installed once per process, before the first subsystem starts. It is only the safety net:
+// handlers that libraries register later run before it, which is why main stops the engine
+// itself instead of leaving it to exit().
 void InstallExitHandler() {
     static const bool installed = std::atexit(StopAtExit) == 0;
     (void)installed;
