@@ -158,7 +158,8 @@ def main():
         bad += sum(n for outcome, n in outcomes.items() if outcome != "exit 0") + lost
     for kind, outcome, complete, seconds, stacks, stderr in results:
         if outcome != "exit 0" or not complete:
-            print("\n--- %s run: %s, output %s" % (kind, outcome, "complete" if complete else "incomplete"))
+            state = "complete" if complete else "incomplete"
+            print("\n--- %s run: %s, output %s" % (kind, outcome, state))
             if stderr.strip():
                 print("stderr:\n" + stderr)
             if stacks:

@@ -10,10 +10,12 @@
 # each input allowed TIMEOUT seconds (10 unless given). scripts/fuzz_for.py fuzzes every
 # target through the command of its seed test.
 set(ORVANE_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined)
-set(ORVANE_FUZZ_INSTRUMENT_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+set(ORVANE_FUZZ_INSTRUMENT_FLAGS
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
 
 function(orvane_fuzz_target name)
-  cmake_parse_arguments(PARSE_ARGV 1 FUZZ "" "CORPUS;TIMEOUT" "SOURCES;LINK;INSTRUMENT;INCLUDE;ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 1 FUZZ "" "CORPUS;TIMEOUT"
+                        "SOURCES;LINK;INSTRUMENT;INCLUDE;ENVIRONMENT")
   if(NOT FUZZ_SOURCES OR NOT FUZZ_CORPUS)
     message(FATAL_ERROR "orvane_fuzz_target(${name}): SOURCES and CORPUS are needed")
   endif()

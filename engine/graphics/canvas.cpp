@@ -44,7 +44,8 @@ Ref<Canvas> NewCanvas(int32_t width, int32_t height, const void* bytes) {
     std::unique_ptr<uint32_t[]> pixels =
         bytes ? AllocatePixels(width, height) : AllocateBlackPixels(width, height);
     if (bytes) std::memcpy(pixels.get(), bytes, size_t(width) * size_t(height) * 4);
-    Ref<Canvas> canvas = Ref<Canvas>::adopt(new (std::nothrow) Canvas(width, height, std::move(pixels)));
+    Ref<Canvas> canvas =
+        Ref<Canvas>::adopt(new (std::nothrow) Canvas(width, height, std::move(pixels)));
     if (!canvas) ThrowOutOfMemory();
     return canvas;
 }

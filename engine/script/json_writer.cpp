@@ -65,7 +65,8 @@ bool AppendContents(HSQUIRRELVM v, SQInteger idx, std::string& out, OpenContaine
 bool AppendContainer(HSQUIRRELVM v, SQInteger idx, std::string& out, OpenContainers& open,
                      const HSQOBJECT& o, bool isTable) {
     const SQRawObjectVal id = o._unVal.raw;
-    if (open.size() >= size_t(kMaxJsonNesting) || std::find(open.begin(), open.end(), id) != open.end())
+    if (open.size() >= size_t(kMaxJsonNesting) ||
+        std::find(open.begin(), open.end(), id) != open.end())
         return false;
     open.push_back(id);
     out.push_back(isTable ? '{' : '[');

@@ -13,7 +13,9 @@ namespace {
 
 const char* const kDefaultScriptName = "unknown";
 
-const char* LastCompileError(HSQUIRRELVM v) { return ScriptContext::Of(v).lastCompileError.c_str(); }
+const char* LastCompileError(HSQUIRRELVM v) {
+    return ScriptContext::Of(v).lastCompileError.c_str();
+}
 
 // CompileString(str [, scriptName])
 SQInteger compileString(HSQUIRRELVM v) {
