@@ -38,8 +38,8 @@ public:
     void TearDown() override {
         if (!videoUp) return;
         // The engine's exit order: SDL has quit once before ShutdownVideo runs.
+        ShutdownVideo();  // the window and its GL context go before SDL does
         SDL_Quit();
-        ShutdownVideo();
         EXPECT_EQ(nullptr, g_video.window);
         EXPECT_EQ(0, g_video.windowWidth);
     }
