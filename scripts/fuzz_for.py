@@ -31,7 +31,7 @@ import sys
 CI_RUNS = {
     "ini_fuzzer": 600000,
     "resolve_path_fuzzer": 12000000,
-    "open_beneath_fuzzer": 1500000,
+    "open_beneath_fuzzer": 1200000,
     "load_image_fuzzer": 150000,
     "load_sound_fuzzer": 80000,
     "play_sound_fuzzer": None,

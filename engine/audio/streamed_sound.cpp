@@ -186,11 +186,14 @@ int32_t StreamedSound::getPosition() {
     if (seekTo_ >= 0) return ClampPosition(seekTo_);
     if (queueCount_ == 0) return ClampPosition(decodeFrame_);
     const Queued& last = queue_[(queueHead_ + queueCount_ - 1) % kBufferCount];
+    // The offset first, then the state: the mixer may stop the source in between (it ran
+    // out of queued data), and a stopped source's offset reads 0. Only this thread starts it
+    // again, so a source still playing after the offset was read was playing while it was.
+    ALint offset = 0;
+    alGetSourcei(source(), AL_SAMPLE_OFFSET, &offset);
     // A source that stopped by itself has played all it was given (the thread has not yet
     // taken the buffers back); its offset no longer says so.
     if (MixerSourceState(source()) == AL_STOPPED) return ClampPosition(last.start + last.frames);
-    ALint offset = 0;
-    alGetSourcei(source(), AL_SAMPLE_OFFSET, &offset);
     for (int i = 0; i < queueCount_; ++i) {
         const Queued& queued = queue_[(queueHead_ + i) % kBufferCount];
         if (offset < queued.frames) return ClampPosition(queued.start + offset);

@@ -40,8 +40,8 @@ public:
     }
     void TearDown() override {
         if (!videoUp) return;
+        ShutdownVideo();  // the window and its GL context go before SDL does
         SDL_Quit();
-        ShutdownVideo();
     }
     static bool videoUp;
     static bool windowOpen;

@@ -37,9 +37,9 @@ public:
     }
     void TearDown() override {
         if (!videoUp) return;
-        // The engine's exit order: SDL has quit once before ShutdownVideo runs.
-        SDL_Quit();
+        // The engine's exit order: the window and its GL context go before SDL does.
         ShutdownVideo();
+        SDL_Quit();
         EXPECT_EQ(nullptr, g_video.window);
         EXPECT_EQ(0, g_video.windowWidth);
     }

@@ -45,7 +45,9 @@ void Decode(IStream* stream) {
         total += frames;
     }
     const int64_t declared = decoder->frames();
-    for (int64_t frame : {declared / 2, declared, int64_t(0), declared + 1}) {
+    // A stream of unknown length declares the largest count there is; one past it is no number.
+    const int64_t pastEnd = declared < INT64_MAX ? declared + 1 : declared;
+    for (int64_t frame : {declared / 2, declared, int64_t(0), pastEnd}) {
         if (decoder->seek(frame)) decoder->read(samples.data(), kStepFrames);
     }
 }
