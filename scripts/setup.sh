@@ -8,9 +8,11 @@ PACKAGES=(
   # build
   build-essential cmake pkg-config git
   # engine libraries
-  libsdl2-dev libsdl2-image-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libgl-dev libgl1-mesa-dri libglx-mesa0
   libopenal-dev libsndfile1-dev zlib1g-dev rapidjson-dev
+  # the built-in font, compiled into the engine
+  fonts-dejavu-core
   # tests: GoogleTest, a virtual display and real key presses
   libgtest-dev libgmock-dev googletest xvfb xauth xdotool
   # benchmarks compare against Lua
