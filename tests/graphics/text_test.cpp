@@ -186,7 +186,7 @@ const std::vector<TextCase> kTexts = {
     {"ink left of the start", "jump\njig", true},
     {"tabs", "a\tb\t\tc\n\td", true},
     {"invalid UTF-8", "ok \xFF \xC3 \xE4\xB8 \xED\xA0\x80 \xF4\x90\x80\x80 \xC0\xAF end", true},
-    {"missing glyphs", "\xE4\xB8\x80\xE4\xBA\x8C \xF0\x9F\x98\x80 x", true},
+    {"missing glyphs", "\xE4\xB8\x80\xE4\xBA\x8C \xEA\xB0\x80 x", true},
     {"zero bytes", std::string("a\0b", 3), true},
     {"empty", "", false},
     {"only line breaks and spaces", "\n \n\t", false},

@@ -2,7 +2,8 @@
 // lays out and renders a short text with whatever loads: every glyph kind (kerning pairs, a
 // tab, a line break, a glyph reaching left, a missing glyph, an invalid byte, an overlaid
 // combining mark). The canvas must be exactly as large as the measured box. The pixel size
-// comes from the input's length, so mutations try several.
+// comes from the input's length, so mutations try several. Canvases are capped at 4 Mpixels:
+// a damaged font's metrics may ask for larger ones, which are legal but only cost memory.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t length = sizeof kText - 1;
     TextBox box = MeasureText(*font.get(), kText, length);
     if (box.lines != 2 || box.width < 0 || box.penStart < 0) std::abort();
+    if (box.width > (int64_t(1) << 22) || box.height > (int64_t(1) << 22) ||
+        box.width * box.height > (int64_t(1) << 22))
+        return 0;
     Ref<Canvas> canvas = Ref<Canvas>::adopt(RenderTextCanvas(*font.get(), kText, length, 0x336699CCu));
     if (!canvas) return 0;  // beyond the canvas limit: a valid answer
     if (canvas->getWidth() != std::max<int64_t>(1, box.width) ||
