@@ -20,7 +20,7 @@ bool DrawableAlone(uint32_t codepoint) {
 constexpr uint32_t kMissingProbes[] = {0x10FFFF, 0x10FFFE, 0xFFFFF, 0xFFFFE};
 
 // A glyph box bigger than this (a damaged or hostile font; real glyphs stay far below it
-// at the largest size) is not rasterised: SDL_ttf would allocate its surface unchecked.
+// at the largest size) draws nothing: SDL_ttf would allocate its surface unchecked.
 constexpr int64_t kMaxGlyphSide = 4096;
 constexpr int64_t kMaxSurfacePixels = kMaxGlyphSide * kMaxGlyphSide;
 
@@ -147,65 +147,58 @@ GlyphImage* Font::glyphAt(uint32_t index, uint32_t codepoint) {
                 break;
             }
     }
-    rasterise(*glyph);
+    measure(*glyph);
     GlyphImage* kept = glyph.get();
     byIndex_.emplace(index, std::move(glyph));
     return kept;
 }
 
-void Font::rasterise(GlyphImage& glyph) {
+void Font::measure(GlyphImage& glyph) {
     glyph.coverage.clear();
+    glyph.left = glyph.top = glyph.width = glyph.height = glyph.advance = 0;
     int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
     if (glyph.codepoint == 0 ||
-        TTF_GlyphMetrics32(font_, glyph.codepoint, &minX, &maxX, &minY, &maxY, &advance) != 0) {
-        glyph.width = glyph.height = glyph.advance = 0;
+        TTF_GlyphMetrics32(font_, glyph.codepoint, &minX, &maxX, &minY, &maxY, &advance) != 0)
         return;
-    }
     glyph.advance = advance;
-    glyph.width = glyph.height = 0;
     if (maxX <= minX || maxY <= minY) return;  // nothing inked
-    // SDL_ttf draws the character into a surface holding the line's box widened to the
-    // glyph's bitmap box, with the pen on the top edge at (originX, originY).
+    // The surface SDL_ttf will draw the glyph into must stay reasonable (see coverage()).
     const int64_t originX = std::max(0, -minX), originY = std::max(0, maxY - ascent_);
     const int64_t surfaceWidth = std::max({int64_t(0), int64_t(maxX), int64_t(advance)}) + originX;
-    const int64_t surfaceHeight =
-        std::max(int64_t(height_), int64_t(ascent_) - minY) + originY;
+    const int64_t surfaceHeight = std::max(int64_t(height_), int64_t(ascent_) - minY) + originY;
     if (int64_t(maxX) - minX > kMaxGlyphSide || int64_t(maxY) - minY > kMaxGlyphSide ||
         surfaceWidth > kMaxGlyphSide || surfaceHeight > kMaxGlyphSide ||
         surfaceWidth * surfaceHeight > kMaxSurfacePixels)
         return;
+    // The glyph's bitmap box, which holds all its ink.
+    glyph.left = minX;
+    glyph.top = ascent_ - maxY;
+    glyph.width = maxX - minX;
+    glyph.height = maxY - minY;
+}
+
+void Font::rasterise(GlyphImage& glyph) {
+    std::vector<uint8_t> coverage(size_t(glyph.width) * size_t(glyph.height));
     std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(
         TTF_RenderGlyph32_Blended(font_, glyph.codepoint, SDL_Color{255, 255, 255, 255}));
-    if (!surface || surface->format->BytesPerPixel != 4) return;
-    // The bitmap box inside the surface, then the part of it that holds ink.
-    int64_t x0 = std::max<int64_t>(0, originX + minX), x1 = std::min<int64_t>(surface->w, originX + maxX);
-    int64_t y0 = std::max<int64_t>(0, originY + ascent_ - maxY);
-    int64_t y1 = std::min<int64_t>(surface->h, originY + ascent_ - minY);
-    const Uint32 alphaMask = surface->format->Amask;
-    const int alphaShift = surface->format->Ashift;
-    auto alphaAt = [&](int64_t x, int64_t y) {
-        const Uint32* row = reinterpret_cast<const Uint32*>(
-            static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
-        return uint8_t((row[x] & alphaMask) >> alphaShift);
-    };
-    int64_t inkX0 = x1, inkX1 = x0, inkY0 = y1, inkY1 = y0;
-    for (int64_t y = y0; y < y1; ++y)
-        for (int64_t x = x0; x < x1; ++x)
-            if (alphaAt(x, y)) {
-                inkX0 = std::min(inkX0, x);
-                inkX1 = std::max(inkX1, x + 1);
-                inkY0 = std::min(inkY0, y);
-                inkY1 = std::max(inkY1, y + 1);
+    if (surface && surface->format->BytesPerPixel == 4) {
+        // SDL_ttf draws the character into a surface holding the line's box widened to the
+        // glyph's bitmap box, with the pen on the line's top edge at (originX, originY).
+        const int64_t originX = std::max(0, -glyph.left), originY = std::max(0, -glyph.top);
+        const Uint32 alphaMask = surface->format->Amask;
+        const int alphaShift = surface->format->Ashift;
+        for (int32_t y = 0; y < glyph.height; ++y) {
+            const int64_t sy = originY + glyph.top + y;
+            if (sy < 0 || sy >= surface->h) continue;
+            const Uint32* row = reinterpret_cast<const Uint32*>(
+                static_cast<const uint8_t*>(surface->pixels) + sy * surface->pitch);
+            uint8_t* out = coverage.data() + size_t(y) * size_t(glyph.width);
+            for (int32_t x = 0; x < glyph.width; ++x) {
+                const int64_t sx = originX + glyph.left + x;
+                if (sx >= 0 && sx < surface->w) out[x] = uint8_t((row[sx] & alphaMask) >> alphaShift);
             }
-    if (inkX0 >= inkX1 || inkY0 >= inkY1) return;
-    glyph.left = int32_t(inkX0 - originX);
-    glyph.top = int32_t(inkY0 - originY);
-    glyph.width = int32_t(inkX1 - inkX0);
-    glyph.height = int32_t(inkY1 - inkY0);
-    std::vector<uint8_t> coverage(size_t(glyph.width) * size_t(glyph.height));
-    for (int32_t y = 0; y < glyph.height; ++y)
-        for (int32_t x = 0; x < glyph.width; ++x)
-            coverage[size_t(y) * size_t(glyph.width) + size_t(x)] = alphaAt(inkX0 + x, inkY0 + y);
+        }
+    }
     glyph.coverage = std::move(coverage);
     keepCoverage(glyph);
 }
@@ -223,12 +216,10 @@ void Font::keepCoverage(GlyphImage& glyph) {
 
 const uint8_t* Font::coverage(const GlyphImage& glyph) {
     if (!glyph.inks()) return nullptr;
-    if (glyph.coverage.empty()) {
-        // Dropped to stay within budget: the glyph is drawn again, with the same result.
-        GlyphImage& own = *byIndex_.at(glyph.index);
-        rasterise(own);
-    }
-    return glyph.coverage.empty() ? nullptr : glyph.coverage.data();
+    // Drawn when first needed (measuring needs only the metrics), and again when dropped to
+    // stay within the budget, with the same result.
+    if (glyph.coverage.empty()) rasterise(*byIndex_.at(glyph.index));
+    return glyph.coverage.data();
 }
 
 int32_t Font::kerning(const GlyphImage& left, const GlyphImage& right) {

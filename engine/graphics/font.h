@@ -19,10 +19,10 @@ struct FontBytes {
 };
 
 // A TrueType or OpenType face at one pixel size (the size of its em square), through SDL_ttf.
-// Glyphs are rasterised one by one, on first use, into GlyphImages that the text layout,
-// renderText and the glyph atlas all take from, so every way of drawing a text shows the same
-// coverage. A glyph's coverage may be dropped again to keep memory bounded; coverage() makes
-// it anew when needed.
+// Each glyph is measured on first use (its metrics are all the layout needs) and rasterised
+// when its coverage is first asked for, into GlyphImages that the text layout, renderText and
+// the glyph atlas all take from, so every way of drawing a text shows the same coverage. A
+// glyph's coverage may be dropped again to keep memory bounded; coverage() makes it anew.
 class Font final : public RefImpl<IRefCounted> {
 public:
     static constexpr int32_t kMinSize = 1;
@@ -48,6 +48,7 @@ private:
     ~Font() override;  // released through unref only
 
     GlyphImage* glyphAt(uint32_t index, uint32_t codepoint);
+    void measure(GlyphImage& glyph);
     void rasterise(GlyphImage& glyph);
     void keepCoverage(GlyphImage& glyph);
 

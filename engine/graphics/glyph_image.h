@@ -12,9 +12,9 @@ struct AtlasSlot {
     int32_t x = 0, y = 0;
 };
 
-// One glyph of a font at its size, rasterised once: its coverage (0 to 255 per pixel, how
-// much of the pixel the glyph covers) in the smallest box holding its ink, placed relative to
-// the pen on the top edge of its line.
+// One glyph of a font at its size: its bitmap box (which holds all its ink), placed relative
+// to the pen on the top edge of its line, and once drawn its coverage there (0 to 255 per
+// pixel, how much of the pixel the glyph covers).
 struct GlyphImage {
     int32_t left = 0;  // of the coverage box, right of the pen
     int32_t top = 0;   // of the coverage box, below the line's top edge
@@ -22,7 +22,7 @@ struct GlyphImage {
     int32_t advance = 0;            // how far the pen moves after it
     uint32_t index = 0;             // in the font; 0 is the font's missing-glyph box
     uint32_t codepoint = 0;         // a character SDL_ttf draws with this glyph
-    std::vector<uint8_t> coverage;  // width * height, rows top first; may be dropped and redone
+    std::vector<uint8_t> coverage;  // width * height, rows top first, when drawn (Font::coverage)
     mutable AtlasSlot slot;
 
     bool inks() const { return width > 0 && height > 0; }
