@@ -163,7 +163,8 @@ void Font::measure(GlyphImage& glyph) {
     glyph.advance = advance;
     if (maxX <= minX || maxY <= minY) return;  // nothing inked
     // The surface SDL_ttf will draw the glyph into must stay reasonable (see coverage()).
-    const int64_t originX = std::max(0, -minX), originY = std::max(0, maxY - ascent_);
+    const int64_t originX = std::max<int64_t>(0, -int64_t(minX));
+    const int64_t originY = std::max<int64_t>(0, int64_t(maxY) - ascent_);
     const int64_t surfaceWidth = std::max({int64_t(0), int64_t(maxX), int64_t(advance)}) + originX;
     const int64_t surfaceHeight = std::max(int64_t(height_), int64_t(ascent_) - minY) + originY;
     if (int64_t(maxX) - minX > kMaxGlyphSide || int64_t(maxY) - minY > kMaxGlyphSide ||
@@ -184,7 +185,8 @@ void Font::rasterise(GlyphImage& glyph) {
     if (surface && surface->format->BytesPerPixel == 4) {
         // SDL_ttf draws the character into a surface holding the line's box widened to the
         // glyph's bitmap box, with the pen on the line's top edge at (originX, originY).
-        const int64_t originX = std::max(0, -glyph.left), originY = std::max(0, -glyph.top);
+        const int64_t originX = std::max<int64_t>(0, -int64_t(glyph.left));
+        const int64_t originY = std::max<int64_t>(0, -int64_t(glyph.top));
         const Uint32 alphaMask = surface->format->Amask;
         const int alphaShift = surface->format->Ashift;
         for (int32_t y = 0; y < glyph.height; ++y) {
