@@ -14,6 +14,7 @@
 #include "graphics/font.h"
 #include "graphics/frame.h"
 #include "graphics/graphics_binding.h"
+#include "graphics/text_draw.h"
 #include "graphics/text_layout.h"
 #include "graphics/video.h"
 
@@ -215,6 +216,39 @@ int main() {
                       "a megabyte of this text (%zu bytes): getTextWidth %.1f ms, DrawText %.1f ms "
                       "(median of 3).", big.size(), measure * 1000, draw * 1000);
         table.note(line);
+
+        // The worst first call: a megabyte cycling through every character the font has, at
+        // sizes not used before, so every glyph is measured (and, for DrawText, those in the
+        // window drawn) during the call.
+        std::string every;
+        Ref<Font> probe = Ref<Font>::adopt(DefaultFont(48));
+        while (every.size() < (size_t(1) << 20))
+            for (uint32_t c = 0x21; c < 0x10000 && every.size() < (size_t(1) << 20); ++c) {
+                if (c >= 0xD800 && c < 0xE000) continue;
+                if (probe->glyph(c).index == 0) continue;
+                char utf8[4];
+                int n = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+                if (n == 1) utf8[0] = char(c);
+                if (n == 2) utf8[0] = char(0xC0 | (c >> 6)), utf8[1] = char(0x80 | (c & 63));
+                if (n == 3)
+                    utf8[0] = char(0xE0 | (c >> 12)), utf8[1] = char(0x80 | ((c >> 6) & 63)),
+                    utf8[2] = char(0x80 | (c & 63));
+                every.append(utf8, size_t(n));
+                if (every.size() % 80 < 3) every += '\n';
+            }
+        for (int size : {13, 64}) {
+            Ref<Font> fresh = Ref<Font>::adopt(DefaultFont(size));
+            double first = SecondsOf([&] { MeasureText(*fresh.get(), every.data(), every.size()); });
+            Ref<Font> other = Ref<Font>::adopt(DefaultFont(size + 1));
+            double drawn = SecondsOf([&] {
+                DrawText(*other.get(), every.data(), every.size(), 0, 0, kColorWhite);
+                EndFrame();
+            });
+            std::snprintf(line, sizeof line,
+                          "a megabyte of every character the font has, size %d, first call: "
+                          "measuring %.0f ms, DrawText %.0f ms.", size, first * 1000, drawn * 1000);
+            table.note(line);
+        }
         table.print();
     }
     ShutdownScript();
