@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin="$(cd "${1:-$root/build}" && pwd)/bin"
 calls="${2:-50000}"
-for program in data_formats_bench graphics_bench sprite_bench; do
+for program in data_formats_bench graphics_bench sprite_bench text_bench; do
     if [[ ! -x "$bin/$program" ]]; then
         echo "no $bin/$program: build first (cmake --build build)" >&2
         exit 1
@@ -23,3 +23,4 @@ display=()
 [[ -n "${DISPLAY:-}" ]] || display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 "${display[@]}" "$bin/graphics_bench" "$calls"
 "${display[@]}" "$bin/sprite_bench"
+"${display[@]}" "$bin/text_bench"

@@ -1,12 +1,12 @@
 # The one way to declare a libFuzzer target (clang, -DORVANE_FUZZ=ON):
 #
-#   orvane_fuzz_target(<name> SOURCES <files...> LINK <libraries...> CORPUS <dir>
+#   orvane_fuzz_target(<name> SOURCES <files...> LINK <libraries...> CORPUS <dirs...>
 #                      [INSTRUMENT <libraries...>] [INCLUDE <dirs...>] [TIMEOUT <seconds>]
 #                      [ENVIRONMENT <NAME=value...>])
 #
 # builds <name> with libFuzzer and the address and undefined-behaviour sanitizers, gives the
 # INSTRUMENT libraries coverage feedback (each library once, whichever targets name it) and
-# adds the test <name>_seeds (label "fuzz"): one pass over the committed CORPUS, no mutation,
+# adds the test <name>_seeds (label "fuzz"): one pass over the CORPUS folders, no mutation,
 # each input allowed TIMEOUT seconds (10 unless given). scripts/fuzz_for.py fuzzes every
 # target through the command of its seed test.
 set(ORVANE_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined)
@@ -14,8 +14,8 @@ set(ORVANE_FUZZ_INSTRUMENT_FLAGS
     -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
 
 function(orvane_fuzz_target name)
-  cmake_parse_arguments(PARSE_ARGV 1 FUZZ "" "CORPUS;TIMEOUT"
-                        "SOURCES;LINK;INSTRUMENT;INCLUDE;ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 1 FUZZ "" "TIMEOUT"
+                        "SOURCES;LINK;INSTRUMENT;INCLUDE;ENVIRONMENT;CORPUS")
   if(NOT FUZZ_SOURCES OR NOT FUZZ_CORPUS)
     message(FATAL_ERROR "orvane_fuzz_target(${name}): SOURCES and CORPUS are needed")
   endif()

@@ -9,9 +9,11 @@ PACKAGES=(
   build-essential cmake pkg-config git
   # engine libraries (Xlib for the X error handler; the image tests also write JPEG files
   # with libjpeg itself)
-  libsdl2-dev libsdl2-image-dev libx11-dev libjpeg-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libx11-dev libjpeg-dev
   libgl-dev libgl1-mesa-dri libglx-mesa0
   libopenal-dev libsndfile1-dev zlib1g-dev rapidjson-dev
+  # the built-in font, compiled into the engine
+  fonts-dejavu-core
   # tests: GoogleTest, a virtual display and real key presses
   libgtest-dev libgmock-dev googletest xvfb xauth xdotool
   # benchmarks compare against Lua

@@ -12,14 +12,13 @@ creates, below DEMO_DIR:
 Only the standard library is used (zlib and struct for PNG, wave for WAV). The output is the
 same on every run; a file whose bytes are unchanged is only touched, not rewritten.
 
-Sprite sheet layout (256 x 96 pixels, RGBA):
+Sprite sheet layout (256 x 32 pixels, RGBA):
     (0, 0) .. (31, 31)    player ship; its cockpit is a solid 8 x 8 block of PLAYER_CORE
     (32, 0) and (64, 0)   enemy, two animation frames, 32 x 32
     (96, 0)               explosion, 32 x 32
     (128, 0)              bullet, 4 x 12
     (136, 0)              star pickup, 12 x 12
-    (0, 64) onwards       font: 8 x 12 cells, glyph i at x = (i % 32) * 8, y = 64 + (i / 32) * 12,
-                          for the characters of FONT_CHARS in order; white, so a mask tints it
+(Text is drawn with the engine's built-in font.)
 """
 import math
 import os
@@ -31,27 +30,6 @@ import zlib
 
 # Colours that the end-to-end test looks for in a captured frame.
 PLAYER_CORE = (64, 200, 255, 255)
-
-FONT_CHARS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ:-!. "
-
-# 3 x 5 glyphs, one string of five rows per character, '#' set.
-FONT_3X5 = {
-    "0": "###,#.#,#.#,#.#,###", "1": ".#.,##.,.#.,.#.,###", "2": "###,..#,###,#..,###",
-    "3": "###,..#,.##,..#,###", "4": "#.#,#.#,###,..#,..#", "5": "###,#..,###,..#,###",
-    "6": "###,#..,###,#.#,###", "7": "###,..#,.#.,.#.,.#.", "8": "###,#.#,###,#.#,###",
-    "9": "###,#.#,###,..#,###", "A": ".#.,#.#,###,#.#,#.#", "B": "##.,#.#,##.,#.#,##.",
-    "C": ".##,#..,#..,#..,.##", "D": "##.,#.#,#.#,#.#,##.", "E": "###,#..,##.,#..,###",
-    "F": "###,#..,##.,#..,#..", "G": ".##,#..,#.#,#.#,.##", "H": "#.#,#.#,###,#.#,#.#",
-    "I": "###,.#.,.#.,.#.,###", "J": "..#,..#,..#,#.#,.#.", "K": "#.#,#.#,##.,#.#,#.#",
-    "L": "#..,#..,#..,#..,###", "M": "#.#,###,###,#.#,#.#", "N": "##.,#.#,#.#,#.#,#.#",
-    "O": ".#.,#.#,#.#,#.#,.#.", "P": "##.,#.#,##.,#..,#..", "Q": ".#.,#.#,#.#,##.,.##",
-    "R": "##.,#.#,##.,#.#,#.#", "S": ".##,#..,.#.,..#,##.", "T": "###,.#.,.#.,.#.,.#.",
-    "U": "#.#,#.#,#.#,#.#,###", "V": "#.#,#.#,#.#,#.#,.#.", "W": "#.#,#.#,###,###,#.#",
-    "X": "#.#,#.#,.#.,#.#,#.#", "Y": "#.#,#.#,.#.,.#.,.#.", "Z": "###,..#,.#.,#..,###",
-    ":": "...,.#.,...,.#.,...", "-": "...,...,###,...,...", "!": ".#.,.#.,.#.,...,.#.",
-    ".": "...,...,...,...,.#.", " ": "...,...,...,...,...",
-}
-
 
 class Image:
     """An RGBA pixel buffer with the few drawing operations the assets need."""
@@ -136,18 +114,8 @@ def draw_explosion(img, ox, oy):
         img.set(ox + 16 + int(d * math.cos(a)), oy + 16 + int(d * math.sin(a)), (120, 30, 10, 255))
 
 
-def draw_font(img):
-    white = (255, 255, 255, 255)
-    for i, ch in enumerate(FONT_CHARS):
-        ox, oy = (i % 32) * 8, 64 + (i // 32) * 12
-        for row, bits in enumerate(FONT_3X5[ch].split(",")):
-            for col, bit in enumerate(bits):
-                if bit == "#":
-                    img.rect(ox + 1 + col * 2, oy + 1 + row * 2, 2, 2, white)
-
-
 def sprite_sheet():
-    img = Image(256, 96)
+    img = Image(256, 32)
     draw_ship(img, 0, 0)
     draw_enemy(img, 32, 0, 0)
     draw_enemy(img, 64, 0, 1)
@@ -156,7 +124,6 @@ def sprite_sheet():
     img.rect(129, 1, 2, 10, (255, 255, 255, 255))
     img.triangle((142, 0), (136, 11), (148, 11), (255, 220, 0, 255))  # star pickup
     img.triangle((142, 12), (136, 3), (148, 3), (255, 220, 0, 255))
-    draw_font(img)
     return img
 
 

@@ -21,6 +21,23 @@ RequireScript("lib/entities");
 
 FrameMilliseconds <- 16;   // about 60 frames a second
 
+// Text is drawn with fonts: here the engine's built-in one (Font.GetDefault) at three pixel
+// sizes; Font.Load("fonts/x.ttf", size) would load a TrueType or OpenType file instead.
+// DrawText draws each glyph from textures the engine keeps, so text costs about as much
+// as sprites; getTextWidth measures a text, for centring it.
+Fonts <- { hud = null, title = null, hint = null };
+
+function LoadFonts() {
+    Fonts.hud = Font.GetDefault(16);
+    Fonts.title = Font.GetDefault(64);
+    Fonts.hint = Font.GetDefault(20);
+}
+
+// Draws a text centred across the window, its top at y.
+function DrawCentred(font, text, y, color) {
+    DrawText(font, text, (ScreenWidth - font.getTextWidth(text)) / 2, y, color);
+}
+
 // Everything that changes while playing; a new game starts with a new one.
 class GameState {
     player = null;
@@ -129,8 +146,10 @@ function DrawHud(game, best, icon) {
     DrawRect(Rect(0, 0, ScreenWidth, 28), top, top, bottom, bottom);
     DrawLine(0, 28, ScreenWidth - 1, 28, CreateColor(80, 120, 255));
     DrawImage(icon, 4, 0);                    // a whole texture, at its own size
-    DrawText("SCORE " + format("%06d", game.score), 44, 8);
-    DrawText("BEST " + format("%06d", best > game.score ? best : game.score), 250, 8, YELLOW);
+    DrawText(Fonts.hud, "SCORE " + format("%06d", game.score), 44, 5);
+    DrawText(Fonts.hud, "BEST " + format("%06d", best > game.score ? best : game.score), 250, 5, YELLOW);
+    local lives = "LIVES";
+    DrawText(Fonts.hud, lives, ScreenWidth - 90 - Fonts.hud.getTextWidth(lives), 5);
     for (local i = 0; i < game.lives; i++) {  // one small ship of triangles per life
         local x = ScreenWidth - 24 - i * 22;
         DrawTriangle(x + 8, 6, x, 22, x + 16, 22, CreateColor(230, 230, 240), CreateColor(40, 120, 200),
@@ -153,11 +172,16 @@ function DrawGame(game, best, icon, stars) {
     foreach (explosion in game.explosions)
         explosion.draw();
     DrawHud(game, best, icon);
+    if (game.frame < 150 && !game.over) {
+        // The title for the first seconds of a game, fading out: the alpha of the colour.
+        local alpha = game.frame < 90 ? 255 : 255 - (game.frame - 90) * 4;
+        DrawCentred(Fonts.title, "Star Defender", 150, CreateColor(120, 200, 255, alpha));
+        DrawCentred(Fonts.hint, "Arrows move, Space fires", 235, CreateColor(255, 255, 255, alpha));
+    }
     if (game.over) {
-        local title = "GAME OVER";
-        DrawText(title, (ScreenWidth - TextWidth(title, 4)) / 2, 170, RED, 4);
-        local hint = "PRESS RETURN TO PLAY AGAIN";
-        DrawText(hint, (ScreenWidth - TextWidth(hint)) / 2, 250);
+        DrawCentred(Fonts.title, "GAME OVER", 150, RED);
+        DrawCentred(Fonts.hint, "Score " + game.score, 235, YELLOW);
+        DrawCentred(Fonts.hint, "Press Return to play again", 270, WHITE);
     }
 }
 
@@ -167,6 +191,7 @@ function main(...) {
     OpenWindow(ScreenWidth, ScreenHeight, options.fullscreen);   // also sets the window icon
     SetWindowTitle("Orvane Demo - Star Defender");
     LoadSprites();
+    LoadFonts();
     // A Canvas is an image in memory; a Texture made from it can be drawn.
     local icon = Texture(Canvas.Load("/common/system/window_icon.png"));
 

@@ -1,6 +1,7 @@
 // Registration of the graphics module, and the colour functions and constants.
 #include "graphics/graphics_binding.h"
 #include "graphics/color.h"
+#include "graphics/font_binding.h"
 #include "graphics/function_tables_binding.h"
 #include "script/register.h"
 
@@ -47,10 +48,11 @@ const FunctionEntry kColorFunctions[] = {
     {nullptr, nullptr}};
 
 void RegisterGraphics(HSQUIRRELVM v) {
-    static const ScriptClass* const kClasses[] = {&CanvasClass, &TextureClass, nullptr};
+    static const ScriptClass* const kClasses[] = {&CanvasClass, &TextureClass, &FontClass, nullptr};
     RegisterModule(v, kClasses, kColorFunctions, nullptr);
     RegisterFunctions(v, kWindowFunctions, false);
     RegisterFunctions(v, kFrameFunctions, false);
     RegisterFunctions(v, kDrawFunctions, false);
     RegisterConstants(v, kColorConstants, false);
+    RegisterFunctions(v, kTextFunctions, false);
 }

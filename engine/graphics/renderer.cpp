@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "graphics/color.h"
+#include "graphics/glyph_atlas.h"
 #include "graphics/immediate_draw.h"
 
 Renderer g_renderer;
@@ -37,6 +38,7 @@ bool ImmediateDrawingRequested() {
 
 void Renderer::open(int32_t width, int32_t height) {
     batch_.clear();
+    g_glyphAtlas.forget();  // its textures belonged to an earlier context
     gl_.reset(width, height);
     counts_ = Counts();
     width_ = width;
@@ -49,6 +51,7 @@ void Renderer::open(int32_t width, int32_t height) {
 
 void Renderer::close() {
     batch_.clear();
+    g_glyphAtlas.forget();  // its textures go with the context
     gl_.forget();
 }
 

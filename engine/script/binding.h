@@ -110,6 +110,7 @@ inline constexpr ClassType kVec2Type{"Vec2", 301};
 inline constexpr ClassType kTextureType{"Texture", 400};
 inline constexpr ClassType kSoundType{"Sound", 500};
 inline constexpr ClassType kSoundEffectType{"SoundEffect", 501};
+inline constexpr ClassType kFontType{"Font", 600};
 inline constexpr ClassType kZStreamType{"ZStream", 800};
 
 inline SQUserPointer TagPointer(const ClassType& type) {
