@@ -57,9 +57,12 @@ def start_xserver():
 
 
 def thread_stacks(pid):
-    result = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt"],
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                            timeout=120)
+    try:
+        result = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt"],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                timeout=120)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        return "(no stacks: %s)" % e
     return result.stdout
 
 
