@@ -33,6 +33,7 @@ CI_RUNS = {
     "resolve_path_fuzzer": 12000000,
     "open_beneath_fuzzer": 1200000,
     "load_image_fuzzer": 150000,
+    "load_font_fuzzer": 6000,
     "load_sound_fuzzer": 80000,
     "play_sound_fuzzer": None,
     "object_reader_fuzzer": 1400000,

@@ -16,6 +16,7 @@
 #include <squirrel.h>
 
 #include "io/file.h"
+#include "script/context.h"
 #include "script/object_format.h"
 
 namespace {
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     source << in.rdbuf();
     const std::string text = source.str();
 
-    HSQUIRRELVM v = sq_open(1024);
+    HSQUIRRELVM v = OpenScriptVM(1024);
     sq_setcompilererrorhandler(v, OnCompileError);
     int status = 0;
     if (SQ_FAILED(sq_compilebuffer(v, text.data(), static_cast<SQInteger>(text.size()), name.c_str(),
@@ -79,6 +80,6 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    sq_close(v);
+    CloseScriptVM(v);
     return status;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include <squirrel.h>
+#include "script/context.h"
 #include "script/host.h"
 
 namespace bench {
@@ -141,9 +142,9 @@ inline Value String(HSQUIRRELVM v, const std::string& text) {
 inline void RunScript(HSQUIRRELVM v, const std::string& source) {
     SQInteger top = sq_gettop(v);
     if (SQ_FAILED(sq_compilebuffer(v, source.data(), SQInteger(source.size()), "bench.nut", SQTrue)))
-        Fail(lastCompileError);
+        Fail(ScriptContext::Of(v).lastCompileError);
     sq_pushroottable(v);
-    if (SQ_FAILED(sq_call(v, 1, SQFalse, SQTrue))) Fail(lastRuntimeError);
+    if (SQ_FAILED(sq_call(v, 1, SQFalse, SQTrue))) Fail(ScriptContext::Of(v).lastRuntimeError);
     sq_settop(v, top);
 }
 
@@ -156,7 +157,7 @@ inline Value Call(HSQUIRRELVM v, const char* name, std::initializer_list<const V
     sq_pushroottable(v);
     for (const Value* arg : args) arg->push();
     if (SQ_FAILED(sq_call(v, SQInteger(args.size()) + 1, SQTrue, SQTrue)))
-        Fail(std::string(name) + ": " + lastRuntimeError);
+        Fail(std::string(name) + ": " + ScriptContext::Of(v).lastRuntimeError);
     Value result(v, -1);
     sq_settop(v, top);
     return result;

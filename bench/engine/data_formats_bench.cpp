@@ -183,8 +183,9 @@ void ZStreamRows(HSQUIRRELVM v, const Data& d, Table& table) {
 
 int main() {
     Log log;
-    if (!InitScript(&log)) Fail("InitScript");
-    HSQUIRRELVM v = ScriptVM();
+    ScriptHost host;
+    if (!InitScript(host, &log)) Fail("InitScript");
+    HSQUIRRELVM v = host.vm();
     RunScript(v, kScript);
     {
         Value count = Integer(v, kRecords);
@@ -204,6 +205,6 @@ int main() {
                    "strings, tables and blobs; RapidJSON documents and buffers, zlib buffers).");
         table.print();
     }
-    ShutdownScript();
+    ShutdownScript(host);
     return 0;
 }

@@ -114,9 +114,9 @@ void DirectLines(int n) {
 }
 
 void DrawingRows(HSQUIRRELVM v, int calls, Table& table) {
-    Ref<Canvas> canvas = Ref<Canvas>::adopt(NewCanvas(kImageSize, kImageSize));
+    Ref<Canvas> canvas = NewCanvas(kImageSize, kImageSize);
     canvas->fill(PackColor(200, 120, 40, 255));
-    Ref<Texture> texture = Ref<Texture>::adopt(CreateTexture(canvas.get()));
+    Ref<Texture> texture = CreateTexture(canvas.get());
     if (!texture) Fail("CreateTexture");
     Value n = Integer(v, calls);
     Value rectColor = Integer(v, SQInteger(kRectColor)), lineColor = Integer(v, SQInteger(kLineColor));
@@ -130,7 +130,7 @@ void DrawingRows(HSQUIRRELVM v, int calls, Table& table) {
             draw();
             glPopAttrib();
             Rect one{0, 0, 0, 0};
-            Ref<Canvas>::adopt(CaptureFrame(&one));
+            CaptureFrame(&one);
         };
     };
     table.add("DrawImage " + std::to_string(kImageSize) + "x" + std::to_string(kImageSize),
@@ -205,8 +205,9 @@ int main(int argc, char** argv) {
     if (calls < 1) Fail("the number of draw calls per run must be positive");
     Log log;
     if (!InitVideo(&log)) Fail("InitVideo");
-    if (!InitScript(&log)) Fail("InitScript");
-    HSQUIRRELVM v = ScriptVM();
+    ScriptHost host;
+    if (!InitScript(host, &log)) Fail("InitScript");
+    HSQUIRRELVM v = host.vm();
     RunScript(v, kScript);
     {
         Value size = Integer(v, kImageSize);
@@ -218,7 +219,7 @@ int main(int argc, char** argv) {
         CanvasRows(v, canvases);
         canvases.print();
     }
-    ShutdownScript();
+    ShutdownScript(host);
     ShutdownVideo();
     return 0;
 }

@@ -77,11 +77,11 @@ function Mixed(scale) {
 // Reads one pixel back: the frame is then drawn (and any batch sent).
 void EndFrame() {
     Rect one{0, 0, 0, 0};
-    Ref<Canvas> pixel = Ref<Canvas>::adopt(CaptureFrame(&one));
+    Ref<Canvas> pixel = CaptureFrame(&one);
     if (!pixel) Fail("CaptureFrame");
 }
 
-Ref<Canvas> WholeFrame() { return Ref<Canvas>::adopt(CaptureFrame(nullptr)); }
+Ref<Canvas> WholeFrame() { return CaptureFrame(nullptr); }
 
 void ClearFrame() {
     Rect whole{0, 0, kWidth - 1, kHeight - 1};
@@ -95,7 +95,7 @@ bool SameFrame(const Canvas* a, const Canvas* b) {
 }
 
 Ref<Canvas> AtlasCanvas() {
-    Ref<Canvas> c = Ref<Canvas>::adopt(NewCanvas(kAtlasSide, kAtlasSide));
+    Ref<Canvas> c = NewCanvas(kAtlasSide, kAtlasSide);
     for (int y = 0; y < kAtlasSide; ++y)
         for (int x = 0; x < kAtlasSide; ++x) {
             // Each cell a disc on a transparent ground, coloured by its position.
@@ -107,7 +107,7 @@ Ref<Canvas> AtlasCanvas() {
 }
 
 Ref<Canvas> OtherCanvas() {
-    Ref<Canvas> c = Ref<Canvas>::adopt(NewCanvas(kOtherSide, kOtherSide));
+    Ref<Canvas> c = NewCanvas(kOtherSide, kOtherSide);
     for (int y = 0; y < kOtherSide; ++y)
         for (int x = 0; x < kOtherSide; ++x)
             c->setPixel(x, y, PackColor(x * 6, 255 - y * 6, 128, 255));
@@ -294,8 +294,9 @@ std::string Joined(const std::vector<std::string>& parts) {
 int main() {
     Log log;
     if (!InitVideo(&log)) Fail("InitVideo");
-    if (!InitScript(&log)) Fail("InitScript");
-    HSQUIRRELVM v = ScriptVM();
+    ScriptHost host;
+    if (!InitScript(host, &log)) Fail("InitScript");
+    HSQUIRRELVM v = host.vm();
     RunScript(v, kScript);
     {
         Ref<Canvas> atlasCanvas = AtlasCanvas(), otherCanvas = OtherCanvas();
@@ -354,7 +355,7 @@ int main() {
                                             Joined(mismatches) + ".");
         mixed.print();
     }
-    ShutdownScript();
+    ShutdownScript(host);
     ShutdownVideo();
     return 0;
 }

@@ -87,7 +87,7 @@ std::string TheText() {
 // width, height) and where it goes.
 Ref<Canvas> GlyphSheet(Font& font, const std::string& text, std::vector<int>& quads, int* glyphs) {
     const TextBox box = MeasureText(font, text.data(), text.size());
-    Ref<Canvas> sheet = Ref<Canvas>::adopt(NewCanvas(1024, 1024));
+    Ref<Canvas> sheet = NewCanvas(1024, 1024);
     sheet->fill(0xFFFFFF00u);
     std::vector<const GlyphImage*> placed;
     std::vector<std::pair<int, int>> cellOf;
@@ -128,7 +128,7 @@ Value IntegerArray(HSQUIRRELVM v, const std::vector<int>& values) {
 
 void EndFrame() {
     Rect one{0, 0, 0, 0};
-    Ref<Canvas>::adopt(CaptureFrame(&one));
+    CaptureFrame(&one);
 }
 
 void ClearFrame() {
@@ -139,7 +139,7 @@ void ClearFrame() {
 Ref<Canvas> FrameOf(const std::function<void()>& draw) {
     ClearFrame();
     draw();
-    return Ref<Canvas>::adopt(CaptureFrame(nullptr));
+    return CaptureFrame(nullptr);
 }
 
 bool SameFrame(const Canvas* a, const Canvas* b) {
@@ -160,12 +160,13 @@ std::function<void()> Frames(std::function<void()> frame) {
 int main() {
     Log log;
     if (!InitVideo(&log)) Fail("InitVideo");
-    if (!InitScript(&log)) Fail("InitScript");
-    HSQUIRRELVM v = ScriptVM();
+    ScriptHost host;
+    if (!InitScript(host, &log)) Fail("InitScript");
+    HSQUIRRELVM v = host.vm();
     RunScript(v, kScript);
     {
         const std::string text = TheText();
-        Ref<Font> font = Ref<Font>::adopt(DefaultFont(kSize));
+        Ref<Font> font = DefaultFont(kSize);
         std::vector<int> quads;
         int glyphs = 0;
         Ref<Canvas> sheet = GlyphSheet(*font.get(), text, quads, &glyphs);
@@ -221,7 +222,7 @@ int main() {
         // sizes not used before, so every glyph is measured (and, for DrawText, those in the
         // window drawn) during the call.
         std::string every;
-        Ref<Font> probe = Ref<Font>::adopt(DefaultFont(48));
+        Ref<Font> probe = DefaultFont(48);
         while (every.size() < (size_t(1) << 20))
             for (uint32_t c = 0x21; c < 0x10000 && every.size() < (size_t(1) << 20); ++c) {
                 if (c >= 0xD800 && c < 0xE000) continue;
@@ -237,9 +238,9 @@ int main() {
                 if (every.size() % 80 < 3) every += '\n';
             }
         for (int size : {13, 64}) {
-            Ref<Font> fresh = Ref<Font>::adopt(DefaultFont(size));
+            Ref<Font> fresh = DefaultFont(size);
             double first = SecondsOf([&] { MeasureText(*fresh.get(), every.data(), every.size()); });
-            Ref<Font> other = Ref<Font>::adopt(DefaultFont(size + 1));
+            Ref<Font> other = DefaultFont(size + 1);
             double drawn = SecondsOf([&] {
                 DrawText(*other.get(), every.data(), every.size(), 0, 0, kColorWhite);
                 EndFrame();
@@ -251,7 +252,7 @@ int main() {
         }
         table.print();
     }
-    ShutdownScript();
+    ShutdownScript(host);
     ShutdownVideo();
     return 0;
 }

@@ -17,35 +17,26 @@ std::shared_ptr<AudioDevice> g_device;
 
 }  // namespace
 
-std::shared_ptr<AudioDevice> AudioDevice::OpenDefault() {
-    ALCdevice* device = alcOpenDevice(nullptr);
-    if (!device) return nullptr;
-    ALCcontext* context = alcCreateContext(device, kContextAttributes);
-    if (!context || !alcMakeContextCurrent(context)) {
-        if (context) alcDestroyContext(context);
-        alcCloseDevice(device);
-        return nullptr;
-    }
-    auto close = [&] {
-        alcMakeContextCurrent(nullptr);
-        alcDestroyContext(context);
-        alcCloseDevice(device);
-    };
-    std::unique_ptr<AudioDevice> opened;
-    try {
-        opened.reset(new AudioDevice(device, context));
-    } catch (const std::system_error&) {
-        close();  // no thread to feed streamed sounds: the device cannot be used
-        return nullptr;
-    } catch (...) {
-        close();
-        throw;
-    }
-    return std::shared_ptr<AudioDevice>(std::move(opened));
+void DestroyMixerContext(ALCcontext* context) {
+    if (alcGetCurrentContext() == context) alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
 }
 
-AudioDevice::AudioDevice(ALCdevice* device, ALCcontext* context)
-    : device_(device), context_(context), thread_([this] { run(); }) {}
+std::shared_ptr<AudioDevice> AudioDevice::OpenDefault() {
+    MixerDevicePtr device(alcOpenDevice(nullptr));
+    if (!device) return nullptr;
+    MixerContextPtr context(alcCreateContext(device.get(), kContextAttributes));
+    if (!context || !alcMakeContextCurrent(context.get())) return nullptr;
+    try {
+        return std::shared_ptr<AudioDevice>(new AudioDevice(std::move(device), std::move(context)));
+    } catch (const std::system_error&) {
+        return nullptr;  // no thread to feed streamed sounds: the device cannot be used
+    }
+}
+
+// If the thread cannot start, the members made so far close the context and the device.
+AudioDevice::AudioDevice(MixerDevicePtr device, MixerContextPtr context)
+    : device_(std::move(device)), context_(std::move(context)), thread_([this] { run(); }) {}
 
 AudioDevice::~AudioDevice() {
     {
@@ -54,9 +45,6 @@ AudioDevice::~AudioDevice() {
     }
     wakeUp_.notify_one();
     thread_.join();
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context_);
-    alcCloseDevice(device_);
 }
 
 void AudioDevice::addStreamed(StreamedSound* sound) {

@@ -6,8 +6,15 @@
 #include <thread>
 #include <vector>
 #include <AL/alc.h>
+#include "core/unique_handle.h"
 
 class StreamedSound;
+
+// The device and its context, closed and destroyed when they go (the context first: it
+// is declared after the device wherever both are held).
+void DestroyMixerContext(ALCcontext* context);
+using MixerDevicePtr = UniqueHandle<ALCdevice, alcCloseDevice>;
+using MixerContextPtr = UniqueHandle<ALCcontext, DestroyMixerContext>;
 
 // The open output device and its context, made current for the whole process, plus the
 // thread that keeps streamed sounds fed. Sounds hold a shared reference so the device
@@ -28,11 +35,11 @@ public:
     void wake();
 
 private:
-    AudioDevice(ALCdevice* device, ALCcontext* context);
+    AudioDevice(MixerDevicePtr device, MixerContextPtr context);
     void run();
 
-    ALCdevice* device_;
-    ALCcontext* context_;
+    MixerDevicePtr device_;
+    MixerContextPtr context_;
     std::mutex mutex_;  // guards streamed_ and quit_; held by the thread during a pass
     std::condition_variable wakeUp_;
     std::vector<StreamedSound*> streamed_;

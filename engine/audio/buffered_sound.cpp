@@ -5,37 +5,34 @@
 #include "audio/mixer_objects.h"
 #include "core/out_of_memory.h"
 
-BufferedSound* BufferedSound::Create(std::shared_ptr<AudioDevice> device, SoundDecoder& decoder) {
+Ref<BufferedSound> BufferedSound::Create(std::shared_ptr<AudioDevice> device,
+                                         SoundDecoder& decoder) {
     std::vector<int16_t> samples;
     if (!decoder.readAll(samples, kMaxDecodedBytes)) return nullptr;
     const int32_t bytes = static_cast<int32_t>(samples.size() * sizeof(int16_t));
-    const ALuint buffer =
-        NewMixerBuffer(decoder.format(), samples.data(), bytes, decoder.sampleRate());
+    MixerBuffer buffer =
+        MixerBuffer::Create(decoder.format(), samples.data(), bytes, decoder.sampleRate());
     if (!buffer) return nullptr;
-    const ALuint source = NewMixerSource();
-    if (!source) {
-        alDeleteBuffers(1, &buffer);
-        return nullptr;
-    }
-    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+    MixerSource source = MixerSource::Create();
+    if (!source) return nullptr;
+    alSourcei(source.id(), AL_BUFFER, static_cast<ALint>(buffer.id()));
     const int32_t length = static_cast<int32_t>(samples.size() / decoder.channels());
-    BufferedSound* sound = new (std::nothrow) BufferedSound(std::move(device), source, buffer, length);
-    if (!sound) {
-        alDeleteSources(1, &source);
-        alDeleteBuffers(1, &buffer);
-        throw OutOfMemory();
-    }
-    return sound;
+    // Should the sound not be made, the source (declared after the buffer) is deleted
+    // first, which lets go of the buffer.
+    BufferedSound* sound = new (std::nothrow)
+        BufferedSound(std::move(device), std::move(source), std::move(buffer), length);
+    if (!sound) throw OutOfMemory();
+    return Ref<BufferedSound>::adopt(sound);
 }
 
-BufferedSound::BufferedSound(std::shared_ptr<AudioDevice> device, ALuint source, ALuint buffer,
-                             int32_t length)
-    : Sound(std::move(device), source), buffer_(buffer), length_(length) {}
+BufferedSound::BufferedSound(std::shared_ptr<AudioDevice> device, MixerSource source,
+                             MixerBuffer buffer, int32_t length)
+    : Sound(std::move(device), std::move(source)), buffer_(std::move(buffer)), length_(length) {}
 
+// The source lets go of the buffer before the buffer is deleted; the source goes last.
 BufferedSound::~BufferedSound() {
     alSourceStop(source());
     alSourcei(source(), AL_BUFFER, 0);
-    alDeleteBuffers(1, &buffer_);
 }
 
 void BufferedSound::play() {

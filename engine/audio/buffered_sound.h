@@ -1,12 +1,12 @@
 #pragma once
-#include "audio/sound_base.h"
+#include "audio/mixer_sound.h"
 #include "audio/sound_decoder.h"
 
 // A sound decoded whole into one mixer buffer; it no longer needs its stream.
 class BufferedSound final : public Sound {
 public:
-    // Decodes everything now; null when the data is damaged or the mixer refuses it.
-    static BufferedSound* Create(std::shared_ptr<AudioDevice> device, SoundDecoder& decoder);
+    // Decodes everything now; empty when the data is damaged or the mixer refuses it.
+    static Ref<BufferedSound> Create(std::shared_ptr<AudioDevice> device, SoundDecoder& decoder);
 
     void play() override;
     void stop() override;
@@ -20,11 +20,11 @@ public:
     void setPosition(int32_t position) override;
 
 private:
-    BufferedSound(std::shared_ptr<AudioDevice> device, ALuint source, ALuint buffer,
+    BufferedSound(std::shared_ptr<AudioDevice> device, MixerSource source, MixerBuffer buffer,
                   int32_t length);
     ~BufferedSound() override;
 
-    ALuint buffer_;
+    MixerBuffer buffer_;
     int32_t length_;
     // Where play starts while the source is not playing. A source that ran to its end on
     // its own (started_ still set) is back at the start.

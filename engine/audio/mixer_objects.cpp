@@ -1,9 +1,54 @@
 #include "audio/mixer_objects.h"
 
-ALuint NewMixerSource() {
-    ALuint source = 0;
-    alGenSources(1, &source);
-    return source != 0 && alIsSource(source) ? source : 0;
+MixerSource MixerSource::Create() {
+    MixerSource source;
+    alGenSources(1, &source.id_);
+    if (source.id_ != 0 && !alIsSource(source.id_)) source.id_ = 0;
+    return source;
+}
+
+MixerSource& MixerSource::operator=(MixerSource&& o) noexcept {
+    if (this != &o) {
+        reset();
+        id_ = o.id_;
+        o.id_ = 0;
+    }
+    return *this;
+}
+
+void MixerSource::reset() {
+    if (id_ != 0) alDeleteSources(1, &id_);
+    id_ = 0;
+}
+
+ALint MixerSource::state() const { return MixerSourceState(id_); }
+
+MixerBuffer MixerBuffer::Create() {
+    MixerBuffer buffer;
+    alGenBuffers(1, &buffer.id_);
+    if (buffer.id_ != 0 && !alIsBuffer(buffer.id_)) buffer.id_ = 0;
+    return buffer;
+}
+
+MixerBuffer MixerBuffer::Create(ALenum format, const int16_t* samples, int32_t bytes,
+                                int32_t rate) {
+    MixerBuffer buffer = Create();
+    if (buffer && !FillMixerBuffer(buffer.id(), format, samples, bytes, rate)) buffer.reset();
+    return buffer;
+}
+
+MixerBuffer& MixerBuffer::operator=(MixerBuffer&& o) noexcept {
+    if (this != &o) {
+        reset();
+        id_ = o.id_;
+        o.id_ = 0;
+    }
+    return *this;
+}
+
+void MixerBuffer::reset() {
+    if (id_ != 0) alDeleteBuffers(1, &id_);
+    id_ = 0;
 }
 
 bool FillMixerBuffer(ALuint buffer, ALenum format, const int16_t* samples, int32_t bytes,
@@ -14,17 +59,6 @@ bool FillMixerBuffer(ALuint buffer, ALenum format, const int16_t* samples, int32
     alGetBufferi(buffer, AL_SIZE, &size);
     alGetBufferi(buffer, AL_FREQUENCY, &frequency);
     return size == bytes && frequency == rate;
-}
-
-ALuint NewMixerBuffer(ALenum format, const int16_t* samples, int32_t bytes, int32_t rate) {
-    ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
-    if (buffer == 0 || !alIsBuffer(buffer)) return 0;
-    if (!FillMixerBuffer(buffer, format, samples, bytes, rate)) {
-        alDeleteBuffers(1, &buffer);
-        return 0;
-    }
-    return buffer;
 }
 
 ALint MixerSourceState(ALuint source) {

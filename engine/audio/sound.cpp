@@ -6,16 +6,14 @@
 #include "audio/volume.h"
 #include "core/out_of_memory.h"
 
-Sound::Sound(std::shared_ptr<AudioDevice> device, ALuint source)
-    : device_(std::move(device)), source_(source) {}
-
-Sound::~Sound() { alDeleteSources(1, &source_); }
+Sound::Sound(std::shared_ptr<AudioDevice> device, MixerSource source)
+    : device_(std::move(device)), source_(std::move(source)) {}
 
 int32_t Sound::getVolume() { return GainToPercent(gain_); }
 
 void Sound::setVolume(int32_t volume) {
     gain_ = PercentToGain(volume);
-    alSourcef(source_, AL_GAIN, MixerGain(gain_));
+    alSourcef(source(), AL_GAIN, MixerGain(gain_));
 }
 
 namespace {
@@ -35,9 +33,9 @@ auto Loading(Load load) -> decltype(load()) {
 
 }  // namespace
 
-ISound* LoadSound(IStream* stream, bool streaming) {
+Ref<ISound> LoadSound(IStream* stream, bool streaming) {
     if (!stream || !stream->isReadable()) return nullptr;
-    return Loading([&]() -> ISound* {
+    return Loading([&]() -> Ref<ISound> {
         std::shared_ptr<AudioDevice> device = CurrentAudioDevice();
         if (!device) return nullptr;
         std::unique_ptr<SoundDecoder> decoder = SoundDecoder::Open(stream);
@@ -47,9 +45,9 @@ ISound* LoadSound(IStream* stream, bool streaming) {
     });
 }
 
-ISoundEffect* LoadSoundEffect(IStream* stream) {
+Ref<ISoundEffect> LoadSoundEffect(IStream* stream) {
     if (!stream || !stream->isReadable()) return nullptr;
-    return Loading([&]() -> ISoundEffect* {
+    return Loading([&]() -> Ref<ISoundEffect> {
         std::shared_ptr<AudioDevice> device = CurrentAudioDevice();
         if (!device) return nullptr;
         std::unique_ptr<SoundDecoder> decoder = SoundDecoder::Open(stream);

@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "io/refcounted.h"
+#include "core/refcounted.h"
 #include "io/stream.h"
 
 // A sound that can be played, stopped, rewound, looped, seeked and have its volume set.
@@ -30,11 +30,11 @@ public:
     virtual void setVolume(int32_t volume) = 0;
 };
 
-// Decodes a sound from any readable stream; null when the stream is not readable, its
+// Decodes a sound from any readable stream; empty when the stream is not readable, its
 // data is no sound the decoder knows or is damaged, or no audio device is open.
 // Non-streamed sounds are decoded whole now; a streamed sound keeps a reference to the
 // stream and decodes from it, on the audio thread, while it plays: from then on nothing
 // else may use that stream. Either way the sound is the whole stream, from its start.
 // Throws OutOfMemory when memory runs out.
-ISound* LoadSound(IStream* stream, bool streaming);
-ISoundEffect* LoadSoundEffect(IStream* stream);
+Ref<ISound> LoadSound(IStream* stream, bool streaming);
+Ref<ISoundEffect> LoadSoundEffect(IStream* stream);

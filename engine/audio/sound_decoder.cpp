@@ -37,37 +37,31 @@ std::unique_ptr<SoundDecoder> SoundDecoder::Open(IStream* stream) {
     if (!stream->seek(0, IStream::BEG)) return nullptr;
     auto io = std::make_unique<StreamSoundIO>(stream);
     SF_INFO info = {};
-    SNDFILE* file = sf_open_virtual(StreamSoundIO::callbacks(), SFM_READ, &info, io.get());
+    SoundFilePtr file(sf_open_virtual(StreamSoundIO::callbacks(), SFM_READ, &info, io.get()));
     if (!file) return nullptr;
     const ALenum format = FormatFor(info.channels);
-    if (format == AL_NONE || format == -1 || info.samplerate <= 0 || info.frames < 0) {
-        sf_close(file);
+    if (format == AL_NONE || format == -1 || info.samplerate <= 0 || info.frames < 0)
         return nullptr;
-    }
     // Float data is scaled into the 16-bit range instead of being clipped.
-    sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
-    SoundDecoder* decoder = new (std::nothrow) SoundDecoder(std::move(io), file, info, format);
-    if (!decoder) {
-        sf_close(file);
-        throw OutOfMemory();
-    }
+    sf_command(file.get(), SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+    SoundDecoder* decoder =
+        new (std::nothrow) SoundDecoder(std::move(io), std::move(file), info, format);
+    if (!decoder) throw OutOfMemory();
     return std::unique_ptr<SoundDecoder>(decoder);
 }
 
-SoundDecoder::SoundDecoder(std::unique_ptr<StreamSoundIO> io, SNDFILE* file, const SF_INFO& info,
-                           ALenum format)
-    : io_(std::move(io)), file_(file), info_(info), format_(format),
+SoundDecoder::SoundDecoder(std::unique_ptr<StreamSoundIO> io, SoundFilePtr file,
+                           const SF_INFO& info, ALenum format)
+    : io_(std::move(io)), file_(std::move(file)), info_(info), format_(format),
       seekable_(info.seekable != 0 && info.frames < SF_COUNT_MAX) {}
 
-SoundDecoder::~SoundDecoder() { sf_close(file_); }
-
 int32_t SoundDecoder::read(int16_t* out, int32_t count) {
-    const sf_count_t got = sf_readf_short(file_, out, count);
+    const sf_count_t got = sf_readf_short(file_.get(), out, count);
     return got > 0 ? static_cast<int32_t>(got) : 0;
 }
 
 bool SoundDecoder::seek(int64_t frame) {
-    return seekable_ && sf_seek(file_, frame, SEEK_SET) == frame;
+    return seekable_ && sf_seek(file_.get(), frame, SEEK_SET) == frame;
 }
 
 bool SoundDecoder::readAll(std::vector<int16_t>& samples, int64_t maxBytes) {

@@ -5,6 +5,9 @@
 #include <AL/al.h>
 #include <sndfile.h>
 #include "audio/stream_sound_io.h"
+#include "core/unique_handle.h"
+
+using SoundFilePtr = UniqueHandle<SNDFILE, sf_close>;
 
 // A sound file being decoded from an engine stream into 16-bit samples, interleaved by
 // channel, in a layout the mixer takes as it is.
@@ -13,7 +16,7 @@ public:
     // Null when the data is no sound the decoder recognises, or its rate or channel
     // layout cannot be played.
     static std::unique_ptr<SoundDecoder> Open(IStream* stream);
-    ~SoundDecoder();
+    ~SoundDecoder() = default;
     SoundDecoder(const SoundDecoder&) = delete;
     SoundDecoder& operator=(const SoundDecoder&) = delete;
 
@@ -34,11 +37,11 @@ public:
     bool readAll(std::vector<int16_t>& samples, int64_t maxBytes);
 
 private:
-    SoundDecoder(std::unique_ptr<StreamSoundIO> io, SNDFILE* file, const SF_INFO& info,
+    SoundDecoder(std::unique_ptr<StreamSoundIO> io, SoundFilePtr file, const SF_INFO& info,
                  ALenum format);
 
     std::unique_ptr<StreamSoundIO> io_;
-    SNDFILE* file_;
+    SoundFilePtr file_;  // closed before the stream adapter it reads through
     SF_INFO info_;
     ALenum format_;
     bool seekable_;

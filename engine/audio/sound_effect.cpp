@@ -4,51 +4,44 @@
 #include "audio/volume.h"
 #include "core/out_of_memory.h"
 
-SoundEffect* SoundEffect::Create(std::shared_ptr<AudioDevice> device, SoundDecoder& decoder) {
-    std::vector<ALuint> voices;
+Ref<SoundEffect> SoundEffect::Create(std::shared_ptr<AudioDevice> device, SoundDecoder& decoder) {
+    std::vector<MixerSource> voices;
     voices.reserve(kMaxVoices);  // so that play never allocates
     std::vector<int16_t> samples;
     if (!decoder.readAll(samples, kMaxDecodedBytes)) return nullptr;
     const int32_t bytes = static_cast<int32_t>(samples.size() * sizeof(int16_t));
-    const ALuint buffer =
-        NewMixerBuffer(decoder.format(), samples.data(), bytes, decoder.sampleRate());
+    MixerBuffer buffer =
+        MixerBuffer::Create(decoder.format(), samples.data(), bytes, decoder.sampleRate());
     if (!buffer) return nullptr;
-    SoundEffect* effect = new (std::nothrow) SoundEffect(std::move(device), buffer, std::move(voices));
-    if (!effect) {
-        alDeleteBuffers(1, &buffer);
-        throw OutOfMemory();
-    }
-    return effect;
+    SoundEffect* effect =
+        new (std::nothrow) SoundEffect(std::move(device), std::move(buffer), std::move(voices));
+    if (!effect) throw OutOfMemory();
+    return Ref<SoundEffect>::adopt(effect);
 }
 
-SoundEffect::SoundEffect(std::shared_ptr<AudioDevice> device, ALuint buffer,
-                         std::vector<ALuint> voices)
-    : device_(std::move(device)), buffer_(buffer), voices_(std::move(voices)) {}
+SoundEffect::SoundEffect(std::shared_ptr<AudioDevice> device, MixerBuffer buffer,
+                         std::vector<MixerSource> voices)
+    : device_(std::move(device)), buffer_(std::move(buffer)), voices_(std::move(voices)) {}
 
-SoundEffect::~SoundEffect() {
-    if (!voices_.empty()) {
-        alSourceStopv(static_cast<ALsizei>(voices_.size()), voices_.data());
-        alDeleteSources(static_cast<ALsizei>(voices_.size()), voices_.data());
-    }
-    alDeleteBuffers(1, &buffer_);
-}
+// Stopped together, so no playback outlives another by a mixer period.
+SoundEffect::~SoundEffect() { stop(); }
 
 ALuint SoundEffect::idleVoice() {
-    for (ALuint voice : voices_) {
-        if (MixerSourceState(voice) != AL_PLAYING) return voice;
+    for (const MixerSource& voice : voices_) {
+        if (voice.state() != AL_PLAYING) return voice.id();
     }
     if (voices_.size() < kMaxVoices) {
-        const ALuint voice = NewMixerSource();
+        MixerSource voice = MixerSource::Create();
         if (voice) {
-            alSourcei(voice, AL_BUFFER, static_cast<ALint>(buffer_));
-            alSourcef(voice, AL_GAIN, MixerGain(gain_));
-            voices_.push_back(voice);
-            return voice;
+            alSourcei(voice.id(), AL_BUFFER, static_cast<ALint>(buffer_.id()));
+            alSourcef(voice.id(), AL_GAIN, MixerGain(gain_));
+            voices_.push_back(std::move(voice));  // room was reserved: never throws
+            return voices_.back().id();
         }
     }
     // Every voice is busy (or the mixer has no more): the oldest playback starts over.
     if (voices_.empty()) return 0;
-    const ALuint voice = voices_[oldest_];
+    const ALuint voice = voices_[oldest_].id();
     oldest_ = (oldest_ + 1) % voices_.size();
     return voice;
 }
@@ -61,18 +54,21 @@ void SoundEffect::play() {
 }
 
 void SoundEffect::stop() {
-    if (!voices_.empty()) alSourceStopv(static_cast<ALsizei>(voices_.size()), voices_.data());
+    ALuint ids[kMaxVoices];
+    ALsizei count = 0;
+    for (const MixerSource& voice : voices_) ids[count++] = voice.id();
+    if (count > 0) alSourceStopv(count, ids);
 }
 
 int32_t SoundEffect::getVolume() { return GainToPercent(gain_); }
 
 void SoundEffect::setVolume(int32_t volume) {
     gain_ = PercentToGain(volume);
-    for (ALuint voice : voices_) alSourcef(voice, AL_GAIN, MixerGain(gain_));
+    for (const MixerSource& voice : voices_) alSourcef(voice.id(), AL_GAIN, MixerGain(gain_));
 }
 
 int32_t SoundEffect::playingCount() {
     int32_t count = 0;
-    for (ALuint voice : voices_) count += MixerSourceState(voice) == AL_PLAYING;
+    for (const MixerSource& voice : voices_) count += voice.state() == AL_PLAYING;
     return count;
 }

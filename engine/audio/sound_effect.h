@@ -3,6 +3,7 @@
 #include <vector>
 #include <AL/al.h>
 #include "audio/audio_device.h"
+#include "audio/mixer_objects.h"
 #include "audio/sound.h"
 #include "audio/sound_decoder.h"
 
@@ -12,8 +13,8 @@ class SoundEffect final : public RefImpl<ISoundEffect> {
 public:
     static constexpr size_t kMaxVoices = 16;
 
-    // Null when the data is damaged or the mixer refuses it.
-    static SoundEffect* Create(std::shared_ptr<AudioDevice> device, SoundDecoder& decoder);
+    // Empty when the data is damaged or the mixer refuses it.
+    static Ref<SoundEffect> Create(std::shared_ptr<AudioDevice> device, SoundDecoder& decoder);
 
     void play() override;
     void stop() override;
@@ -24,13 +25,14 @@ public:
     int32_t playingCount();
 
 private:
-    SoundEffect(std::shared_ptr<AudioDevice> device, ALuint buffer, std::vector<ALuint> voices);
+    SoundEffect(std::shared_ptr<AudioDevice> device, MixerBuffer buffer,
+                std::vector<MixerSource> voices);
     ~SoundEffect() override;  // released through unref only
     ALuint idleVoice();
 
     std::shared_ptr<AudioDevice> device_;  // kept until the sources are gone
-    ALuint buffer_;
-    std::vector<ALuint> voices_;
+    MixerBuffer buffer_;
+    std::vector<MixerSource> voices_;      // deleted before the buffer they play
     size_t oldest_ = 0;  // the voice to start over when every voice is busy
     float gain_ = 1.0f;
 };

@@ -1,6 +1,6 @@
 #pragma once
 #include <sndfile.h>
-#include "io/refcounted.h"
+#include "core/refcounted.h"
 #include "io/stream.h"
 
 // Lets the decoder read, seek and tell on an engine stream. Holds one reference to the

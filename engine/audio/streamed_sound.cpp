@@ -18,33 +18,24 @@ int32_t ClampPosition(int64_t frame) {
 
 }  // namespace
 
-StreamedSound* StreamedSound::Create(std::shared_ptr<AudioDevice> device,
-                                     std::unique_ptr<SoundDecoder> decoder) {
+Ref<StreamedSound> StreamedSound::Create(std::shared_ptr<AudioDevice> device,
+                                         std::unique_ptr<SoundDecoder> decoder) {
     // Memory first, so that running out of it leaves no mixer objects behind.
     const int32_t bufferFrames = BufferFramesFor(decoder->sampleRate());
     std::vector<int16_t> scratch(static_cast<size_t>(bufferFrames) * decoder->channels());
-    std::array<ALuint, kBufferCount> buffers{};
-    alGenBuffers(kBufferCount, buffers.data());
-    for (ALuint buffer : buffers) {
-        if (buffer == 0 || !alIsBuffer(buffer)) {
-            alDeleteBuffers(kBufferCount, buffers.data());
-            return nullptr;
-        }
+    Buffers buffers;
+    for (MixerBuffer& buffer : buffers) {
+        buffer = MixerBuffer::Create();
+        if (!buffer) return nullptr;
     }
-    const ALuint source = NewMixerSource();
-    if (!source) {
-        alDeleteBuffers(kBufferCount, buffers.data());
-        return nullptr;
-    }
+    MixerSource source = MixerSource::Create();
+    if (!source) return nullptr;
     AudioDevice* feeder = device.get();
     const bool declaresFrames = decoder->frames() > 0;
-    StreamedSound* created = new (std::nothrow) StreamedSound(
-        std::move(device), source, std::move(decoder), std::move(scratch), bufferFrames, buffers);
-    if (!created) {
-        alDeleteSources(1, &source);
-        alDeleteBuffers(kBufferCount, buffers.data());
-        throw OutOfMemory();
-    }
+    StreamedSound* created =
+        new (std::nothrow) StreamedSound(std::move(device), std::move(source), std::move(decoder),
+                                         std::move(scratch), bufferFrames, std::move(buffers));
+    if (!created) throw OutOfMemory();
     Ref<StreamedSound> sound = Ref<StreamedSound>::adopt(created);
     {
         std::lock_guard<std::mutex> lock(sound->mutex_);
@@ -53,28 +44,29 @@ StreamedSound* StreamedSound::Create(std::shared_ptr<AudioDevice> device,
         if (declaresFrames && sound->queueCount_ == 0) return nullptr;
     }
     feeder->addStreamed(sound.get());
-    return sound.release();
+    return sound;
 }
 
-StreamedSound::StreamedSound(std::shared_ptr<AudioDevice> device, ALuint source,
+StreamedSound::StreamedSound(std::shared_ptr<AudioDevice> device, MixerSource source,
                              std::unique_ptr<SoundDecoder> decoder, std::vector<int16_t> scratch,
-                             int32_t bufferFrames, const std::array<ALuint, kBufferCount>& buffers)
-    : Sound(std::move(device), source),
+                             int32_t bufferFrames, Buffers buffers)
+    : Sound(std::move(device), std::move(source)),
       decoder_(std::move(decoder)),
       scratch_(std::move(scratch)),
       bufferFrames_(bufferFrames),
-      buffers_(buffers),
-      free_(buffers),
+      buffers_(std::move(buffers)),
       freeCount_(kBufferCount),
       seekable_(decoder_->seekable()),
-      length_(ClampPosition(decoder_->frames())) {}
+      length_(ClampPosition(decoder_->frames())) {
+    for (int i = 0; i < kBufferCount; ++i) free_[i] = buffers_[i].id();
+}
 
 StreamedSound::~StreamedSound() {
     // Once removed, the thread is done with this sound and will not come back to it.
     device()->removeStreamed(this);
+    // The source lets go of its queue before the buffers are deleted; the source goes last.
     alSourceStop(source());
     alSourcei(source(), AL_BUFFER, 0);
-    alDeleteBuffers(kBufferCount, buffers_.data());
 }
 
 void StreamedSound::takeBackPlayed() {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-#include "audio/sound_base.h"
+#include "audio/mixer_sound.h"
 #include "audio/sound_decoder.h"
 
 // A sound decoded while it plays: a few mixer buffers are queued on the source and the
@@ -12,9 +12,9 @@
 // wanted state under the sound's lock and leaves the decoding to the thread.
 class StreamedSound final : public Sound {
 public:
-    // Fills the first buffers now; null when the data cannot be decoded or played.
-    static StreamedSound* Create(std::shared_ptr<AudioDevice> device,
-                                 std::unique_ptr<SoundDecoder> decoder);
+    // Fills the first buffers now; empty when the data cannot be decoded or played.
+    static Ref<StreamedSound> Create(std::shared_ptr<AudioDevice> device,
+                                     std::unique_ptr<SoundDecoder> decoder);
 
     void play() override;
     void stop() override;
@@ -33,6 +33,7 @@ public:
 
 private:
     static constexpr int kBufferCount = 4;
+    using Buffers = std::array<MixerBuffer, kBufferCount>;
 
     // One buffer on the source's queue: the frames it holds and where they start.
     struct Queued {
@@ -41,9 +42,9 @@ private:
         int32_t frames;
     };
 
-    StreamedSound(std::shared_ptr<AudioDevice> device, ALuint source,
+    StreamedSound(std::shared_ptr<AudioDevice> device, MixerSource source,
                   std::unique_ptr<SoundDecoder> decoder, std::vector<int16_t> scratch,
-                  int32_t bufferFrames, const std::array<ALuint, kBufferCount>& buffers);
+                  int32_t bufferFrames, Buffers buffers);
     ~StreamedSound() override;
 
     // All below run with mutex_ held.
@@ -56,8 +57,8 @@ private:
     std::unique_ptr<SoundDecoder> decoder_;
     std::vector<int16_t> scratch_;
     int32_t bufferFrames_;
-    std::array<ALuint, kBufferCount> buffers_;
-    std::array<ALuint, kBufferCount> free_;
+    Buffers buffers_;
+    std::array<ALuint, kBufferCount> free_;  // ids of the buffers not on the queue
     int freeCount_ = 0;
     std::array<Queued, kBufferCount> queue_;  // ring: queueHead_ is the oldest
     int queueHead_ = 0;

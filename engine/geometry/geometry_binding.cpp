@@ -2,6 +2,6 @@
 #include "script/register.h"
 
 void RegisterGeometry(HSQUIRRELVM v) {
-    static ScriptClass* const kClasses[] = {&RectClass, &Vec2Class, nullptr};
+    static const ScriptClass* const kClasses[] = {&RectClass, &Vec2Class, nullptr};
     RegisterModule(v, kClasses, nullptr, nullptr);
 }

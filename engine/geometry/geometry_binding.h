@@ -6,8 +6,8 @@
 #include "geometry/vec2.h"
 #include "script/binding.h"
 
-extern ScriptClass RectClass;
-extern ScriptClass Vec2Class;
+extern const ScriptClass RectClass;
+extern const ScriptClass Vec2Class;
 
 // The record of the Rect / Vec2 instance at stack index idx, or null for anything else.
 inline Rect* GetRect(HSQUIRRELVM v, SQInteger idx) { return GetInstance<Rect>(v, idx, kRectType); }

@@ -78,7 +78,7 @@ SQInteger containsRect(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger get(HSQUIRRELVM v) {
+SQInteger metaGet(HSQUIRRELVM v) {
     Args args(v);
     Rect* self = args.self<Rect>(kRectType);
     args.exactCount(1);
@@ -94,7 +94,7 @@ SQInteger get(HSQUIRRELVM v) {
     return ThrowMissingMember(v);
 }
 
-SQInteger set(HSQUIRRELVM v) {
+SQInteger metaSet(HSQUIRRELVM v) {
     Args args(v);
     Rect* self = args.self<Rect>(kRectType);
     args.exactCount(2);
@@ -120,7 +120,7 @@ SQInteger set(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger cloned(HSQUIRRELVM v) {
+SQInteger metaCloned(HSQUIRRELVM v) {
     Args args(v);
     Rect* self = args.self<Rect>(kRectType);
     args.exactCount(1);
@@ -130,7 +130,7 @@ SQInteger cloned(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger toString(HSQUIRRELVM v) {
+SQInteger metaTostring(HSQUIRRELVM v) {
     Args args(v);
     Rect* self = args.self<Rect>(kRectType);
     if (args.failed()) return args.error();
@@ -144,7 +144,7 @@ SQInteger toString(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger dump(HSQUIRRELVM v) {
+SQInteger metaDump(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = nullptr;
     Rect* rect = BeginDumpOf<Rect>(args, kRectType, &stream);
@@ -159,7 +159,7 @@ SQInteger dump(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger load(HSQUIRRELVM v) {
+SQInteger metaLoad(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = BeginLoad(args);
     if (args.failed()) return args.error();
@@ -175,27 +175,27 @@ SQInteger load(HSQUIRRELVM v) {
 }
 
 const FunctionEntry kMethods[] = {
-    {"constructor", "Rect.constructor", constructor},
-    {"isValid", "Rect.isValid", isValid},
-    {"intersects", "Rect.intersects", intersects},
-    {"getIntersection", "Rect.getIntersection", getIntersection},
-    {"containsPoint", "Rect.containsPoint", containsPoint},
-    {"containsRect", "Rect.containsRect", containsRect},
-    {"_get", "Rect._get", get},
-    {"_set", "Rect._set", set},
-    {"_typeof", "Rect._typeof", TypeOf<kRectType>},
-    {"_cloned", "Rect._cloned", cloned},
-    {"_tostring", "Rect._tostring", toString},
-    {nullptr, nullptr, nullptr}};
+    {"constructor", constructor},
+    {"isValid", isValid},
+    {"intersects", intersects},
+    {"getIntersection", getIntersection},
+    {"containsPoint", containsPoint},
+    {"containsRect", containsRect},
+    {"_get", metaGet},
+    {"_set", metaSet},
+    {"_typeof", TypeOf<kRectType>},
+    {"_cloned", metaCloned},
+    {"_tostring", metaTostring},
+    {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {
-    {"_dump", "Rect._dump", dump},
-    {"_load", "Rect._load", load},
-    {nullptr, nullptr, nullptr}};
+    {"_dump", metaDump},
+    {"_load", metaLoad},
+    {nullptr, nullptr}};
 
 }  // namespace
 
-ScriptClass RectClass{kRectType, nullptr, sizeof(Rect), kMethods, kStatics, nullptr, {}, false};
+const ScriptClass RectClass{kRectType, nullptr, sizeof(Rect), kMethods, kStatics, nullptr};
 
 void PushRect(HSQUIRRELVM v, const Rect& rect) {
     *static_cast<Rect*>(PushInline(v, RectClass)) = rect;

@@ -169,7 +169,7 @@ SQInteger scale(HSQUIRRELVM v) {
 Vec2 Sum(Vec2 a, Vec2 b) { return a + b; }
 Vec2 Difference(Vec2 a, Vec2 b) { return a - b; }
 
-SQInteger get(HSQUIRRELVM v) {
+SQInteger metaGet(HSQUIRRELVM v) {
     Args args(v);
     Vec2* self = args.self<Vec2>(kVec2Type);
     args.exactCount(1);
@@ -181,7 +181,7 @@ SQInteger get(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger set(HSQUIRRELVM v) {
+SQInteger metaSet(HSQUIRRELVM v) {
     Args args(v);
     Vec2* self = args.self<Vec2>(kVec2Type);
     args.exactCount(2);
@@ -195,7 +195,7 @@ SQInteger set(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger cloned(HSQUIRRELVM v) {
+SQInteger metaCloned(HSQUIRRELVM v) {
     Args args(v);
     Vec2* self = args.self<Vec2>(kVec2Type);
     args.exactCount(1);
@@ -205,7 +205,7 @@ SQInteger cloned(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger toString(HSQUIRRELVM v) {
+SQInteger metaTostring(HSQUIRRELVM v) {
     Args args(v);
     Vec2* self = args.self<Vec2>(kVec2Type);
     if (args.failed()) return args.error();
@@ -218,7 +218,7 @@ SQInteger toString(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger dump(HSQUIRRELVM v) {
+SQInteger metaDump(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = nullptr;
     Vec2* vec = BeginDumpOf<Vec2>(args, kVec2Type, &stream);
@@ -231,7 +231,7 @@ SQInteger dump(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger load(HSQUIRRELVM v) {
+SQInteger metaLoad(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = BeginLoad(args);
     if (args.failed()) return args.error();
@@ -245,39 +245,39 @@ SQInteger load(HSQUIRRELVM v) {
 }
 
 const FunctionEntry kMethods[] = {
-    {"constructor", "Vec2.constructor", constructor},
-    {"getLength", "Vec2.getLength", getLength},
-    {"getDotProduct", "Vec2.getDotProduct", getDotProduct},
-    {"setNull", "Vec2.setNull", setNull},
-    {"normalize", "Vec2.normalize", normalize},
-    {"getDistanceFrom", "Vec2.getDistanceFrom", getDistanceFrom},
-    {"rotateBy", "Vec2.rotateBy", rotateBy},
-    {"getAngle", "Vec2.getAngle", getAngle},
-    {"getAngleWith", "Vec2.getAngleWith", getAngleWith},
-    {"isBetween", "Vec2.isBetween", isBetween},
-    {"getInterpolated", "Vec2.getInterpolated", getInterpolated},
-    {"interpolate", "Vec2.interpolate", interpolate},
-    {"add", "Vec2.add", combine<Sum, true>},
-    {"subtract", "Vec2.subtract", combine<Difference, true>},
-    {"multiply", "Vec2.multiply", scale<true>},
-    {"_add", "Vec2._add", combine<Sum, false>},
-    {"_sub", "Vec2._sub", combine<Difference, false>},
-    {"_mul", "Vec2._mul", scale<false>},
-    {"_get", "Vec2._get", get},
-    {"_set", "Vec2._set", set},
-    {"_typeof", "Vec2._typeof", TypeOf<kVec2Type>},
-    {"_cloned", "Vec2._cloned", cloned},
-    {"_tostring", "Vec2._tostring", toString},
-    {nullptr, nullptr, nullptr}};
+    {"constructor", constructor},
+    {"getLength", getLength},
+    {"getDotProduct", getDotProduct},
+    {"setNull", setNull},
+    {"normalize", normalize},
+    {"getDistanceFrom", getDistanceFrom},
+    {"rotateBy", rotateBy},
+    {"getAngle", getAngle},
+    {"getAngleWith", getAngleWith},
+    {"isBetween", isBetween},
+    {"getInterpolated", getInterpolated},
+    {"interpolate", interpolate},
+    {"add", combine<Sum, true>},
+    {"subtract", combine<Difference, true>},
+    {"multiply", scale<true>},
+    {"_add", combine<Sum, false>},
+    {"_sub", combine<Difference, false>},
+    {"_mul", scale<false>},
+    {"_get", metaGet},
+    {"_set", metaSet},
+    {"_typeof", TypeOf<kVec2Type>},
+    {"_cloned", metaCloned},
+    {"_tostring", metaTostring},
+    {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {
-    {"_dump", "Vec2._dump", dump},
-    {"_load", "Vec2._load", load},
-    {nullptr, nullptr, nullptr}};
+    {"_dump", metaDump},
+    {"_load", metaLoad},
+    {nullptr, nullptr}};
 
 }  // namespace
 
-ScriptClass Vec2Class{kVec2Type, nullptr, sizeof(Vec2), kMethods, kStatics, nullptr, {}, false};
+const ScriptClass Vec2Class{kVec2Type, nullptr, sizeof(Vec2), kMethods, kStatics, nullptr};
 
 void PushVec2(HSQUIRRELVM v, const Vec2& vec) {
     *static_cast<Vec2*>(PushInline(v, Vec2Class)) = vec;

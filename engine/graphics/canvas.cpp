@@ -39,12 +39,13 @@ std::unique_ptr<uint32_t[]> AllocateBlackPixels(int32_t width, int32_t height) {
 
 }  // namespace
 
-Canvas* NewCanvas(int32_t width, int32_t height, const void* bytes) {
+Ref<Canvas> NewCanvas(int32_t width, int32_t height, const void* bytes) {
     // Given bytes cover every pixel, so the black fill is only needed without them.
     std::unique_ptr<uint32_t[]> pixels =
         bytes ? AllocatePixels(width, height) : AllocateBlackPixels(width, height);
     if (bytes) std::memcpy(pixels.get(), bytes, size_t(width) * size_t(height) * 4);
-    Canvas* canvas = new (std::nothrow) Canvas(width, height, std::move(pixels));
+    Ref<Canvas> canvas =
+        Ref<Canvas>::adopt(new (std::nothrow) Canvas(width, height, std::move(pixels)));
     if (!canvas) ThrowOutOfMemory();
     return canvas;
 }
@@ -80,12 +81,12 @@ void Canvas::flipVertically() {
     }
 }
 
-Canvas* Canvas::cloneSection(const Rect& section) const {
+Ref<Canvas> Canvas::cloneSection(const Rect& section) const {
     Rect clipped = IntersectRects(section, Rect{0, 0, width_ - 1, height_ - 1});
     if (!IsValidRect(clipped)) return nullptr;
     int32_t width = clipped.x2 - clipped.x1 + 1;
     int32_t height = clipped.y2 - clipped.y1 + 1;
-    Canvas* copy = NewCanvas(width, height);
+    Ref<Canvas> copy = NewCanvas(width, height);
     size_t rowBytes = size_t(width) * 4;
     for (int32_t r = 0; r < height; ++r)
         std::memcpy(copy->getRow(r), getRow(clipped.y1 + r) + size_t(clipped.x1) * 4, rowBytes);

@@ -3,7 +3,7 @@
 #include <memory>
 #include "geometry/rect.h"
 #include "graphics/color.h"
-#include "io/refcounted.h"
+#include "core/refcounted.h"
 
 // An RGBA image in memory: width x height pixels of 4 bytes (red, green, blue, alpha),
 // rows top first with no gap. Colours in and out are packed 0xRRGGBBAA. Positions and
@@ -36,11 +36,11 @@ public:
     void resize(int32_t width, int32_t height);
     void flipHorizontally();
     void flipVertically();
-    // A new canvas with the part of this one inside section, or null when none is.
-    Canvas* cloneSection(const Rect& section) const;
+    // A new canvas with the part of this one inside section, or empty when none is.
+    Ref<Canvas> cloneSection(const Rect& section) const;
 
 private:
-    friend Canvas* NewCanvas(int32_t, int32_t, const void*);
+    friend Ref<Canvas> NewCanvas(int32_t, int32_t, const void*);
     ~Canvas() override = default;  // released through unref only
     Canvas(int32_t width, int32_t height, std::unique_ptr<uint32_t[]> pixels)
         : width_(width), height_(height), pixels_(std::move(pixels)) {}
@@ -50,7 +50,7 @@ private:
     std::unique_ptr<uint32_t[]> pixels_;  // one word per pixel, bytes in memory order
 };
 
-// A canvas (reference count 1) of opaque black pixels, then overwritten with width *
-// height * 4 bytes when given. Throws the out-of-memory failure beyond the size limit
-// or when the pixels cannot be allocated.
-Canvas* NewCanvas(int32_t width, int32_t height, const void* bytes = nullptr);
+// A canvas of opaque black pixels, then overwritten with width * height * 4 bytes when
+// given. Throws the out-of-memory failure beyond the size limit or when the pixels cannot
+// be allocated.
+Ref<Canvas> NewCanvas(int32_t width, int32_t height, const void* bytes = nullptr);

@@ -4,7 +4,7 @@
 #include "core/out_of_memory.h"
 #include "geometry/geometry_binding.h"
 #include "graphics/graphics_binding.h"
-#include "graphics/image_roads.h"
+#include "graphics/image_load_save.h"
 #include "io/stream_binding.h"
 #include "script/payload.h"
 
@@ -31,16 +31,9 @@ SQInteger RaiseImageStatus(HSQUIRRELVM v, ImageStatus status) {
     return RaiseScriptError(v, "%s", ImageStatusMessage(status));
 }
 
-// Pushes the canvas a loader made (or raises its failure) and drops the loader's reference.
-SQInteger PushLoaded(HSQUIRRELVM v, ImageStatus status, Canvas* loaded) {
-    Ref<Canvas> canvas = Ref<Canvas>::adopt(loaded);
+// Pushes the canvas a loader made, or raises its failure.
+SQInteger PushLoaded(HSQUIRRELVM v, ImageStatus status, const Ref<Canvas>& canvas) {
     if (status != ImageStatus::Ok) return RaiseImageStatus(v, status);
-    PushCanvas(v, canvas.get());
-    return 1;
-}
-
-SQInteger PushNew(HSQUIRRELVM v, Canvas* created) {
-    Ref<Canvas> canvas = Ref<Canvas>::adopt(created);
     PushCanvas(v, canvas.get());
     return 1;
 }
@@ -69,9 +62,9 @@ SQInteger load(HSQUIRRELVM v) {
     SQInteger length = 0;
     const char* filename = args.string(1, "filename", &length);
     if (args.failed()) return args.error();
-    Canvas* canvas = nullptr;
+    Ref<Canvas> canvas;
     // The whole name, zero bytes included, so the path resolver refuses such a name.
-    ImageStatus status = LoadImageFile(std::string(filename, size_t(length)), &canvas);
+    ImageStatus status = LoadImageFile(std::string(filename, size_t(length)), canvas);
     return PushLoaded(v, status, canvas);
 }
 
@@ -80,8 +73,8 @@ SQInteger loadFromStream(HSQUIRRELVM v) {
     args.exactCount(1);
     IStream* stream = args.instance<IStream>(1, "stream", kStreamType);
     if (args.failed()) return args.error();
-    Canvas* canvas = nullptr;
-    ImageStatus status = LoadImageStream(stream, &canvas);
+    Ref<Canvas> canvas;
+    ImageStatus status = LoadImageStream(stream, canvas);
     return PushLoaded(v, status, canvas);
 }
 
@@ -112,7 +105,7 @@ SQInteger getPixels(HSQUIRRELVM v) {
     if (args.failed()) return args.error();
     uint64_t size = PixelBytes(self);
     if (size > uint64_t(Blob::kMaxCapacity)) throw OutOfMemory();
-    Ref<Blob> blob = Ref<Blob>::adopt(NewBlob(static_cast<int32_t>(size)));
+    Ref<Blob> blob = NewBlob(static_cast<int32_t>(size));
     std::memcpy(blob->data(), self->getPixels(), size);
     PushBlob(v, blob.get());
     return 1;
@@ -124,9 +117,10 @@ SQInteger cloneSection(HSQUIRRELVM v) {
     args.exactCount(1);
     Rect* section = args.instance<Rect>(1, "section", kRectType);
     if (args.failed()) return args.error();
-    Canvas* copy = self->cloneSection(*section);
+    Ref<Canvas> copy = self->cloneSection(*section);
     if (!copy) return RaiseScriptError(v, "Could not clone section");
-    return PushNew(v, copy);
+    PushCanvas(v, copy.get());
+    return 1;
 }
 
 SQInteger getPixel(HSQUIRRELVM v) {
@@ -224,7 +218,7 @@ SQInteger flipVertically(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger get(HSQUIRRELVM v) {
+SQInteger metaGet(HSQUIRRELVM v) {
     Args args(v);
     Canvas* self = args.self<Canvas>(kCanvasType);
     args.exactCount(1);
@@ -248,7 +242,7 @@ SQInteger get(HSQUIRRELVM v) {
     return ThrowMissingMember(v);
 }
 
-SQInteger set(HSQUIRRELVM v) {
+SQInteger metaSet(HSQUIRRELVM v) {
     Args args(v);
     Canvas* self = args.self<Canvas>(kCanvasType);
     args.exactCount(2);
@@ -260,7 +254,7 @@ SQInteger set(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger toDisplayString(HSQUIRRELVM v) {
+SQInteger metaTostring(HSQUIRRELVM v) {
     Args args(v);
     Canvas* self = args.self<Canvas>(kCanvasType);
     if (args.failed()) return args.error();
@@ -273,7 +267,7 @@ SQInteger toDisplayString(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger nexti(HSQUIRRELVM v) {
+SQInteger metaNexti(HSQUIRRELVM v) {
     Args args(v);
     Canvas* self = args.self<Canvas>(kCanvasType);
     args.exactCount(1);
@@ -281,7 +275,7 @@ SQInteger nexti(HSQUIRRELVM v) {
     return PushNextIndex(args, self->getPixelCount());
 }
 
-SQInteger cloned(HSQUIRRELVM v) {
+SQInteger metaCloned(HSQUIRRELVM v) {
     Args args(v);
     args.selfIsInstance(kCanvasType);
     args.exactCount(1);
@@ -291,7 +285,7 @@ SQInteger cloned(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger dump(HSQUIRRELVM v) {
+SQInteger metaDump(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = nullptr;
     Canvas* canvas = BeginDumpOf<Canvas>(args, kCanvasType, &stream);
@@ -299,48 +293,49 @@ SQInteger dump(HSQUIRRELVM v) {
     return WritePixelPayload(v, stream, "Canvas", canvas);
 }
 
-SQInteger loadPayload(HSQUIRRELVM v) {
+SQInteger metaLoad(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = BeginLoad(args);
     if (args.failed()) return args.error();
-    Canvas* canvas = nullptr;
-    SQInteger result = ReadPixelPayload(v, stream, &canvas);
+    Ref<Canvas> canvas;
+    SQInteger result = ReadPixelPayload(v, stream, canvas);
     if (result < 0) return result;
-    return PushNew(v, canvas);
+    PushCanvas(v, canvas.get());
+    return 1;
 }
 
 const FunctionEntry kMethods[] = {
-    {"constructor", "Canvas.constructor", constructor},
-    {"save", "Canvas.save", save},
-    {"saveToStream", "Canvas.saveToStream", saveToStream},
-    {"getPixels", "Canvas.getPixels", getPixels},
-    {"cloneSection", "Canvas.cloneSection", cloneSection},
-    {"getPixel", "Canvas.getPixel", getPixel},
-    {"setPixel", "Canvas.setPixel", setPixel},
-    {"getPixelByIndex", "Canvas.getPixelByIndex", getPixelByIndex},
-    {"setPixelByIndex", "Canvas.setPixelByIndex", setPixelByIndex},
-    {"resize", "Canvas.resize", resize},
-    {"fill", "Canvas.fill", fill},
-    {"flipHorizontally", "Canvas.flipHorizontally", flipHorizontally},
-    {"flipVertically", "Canvas.flipVertically", flipVertically},
-    {"_get", "Canvas._get", get},
-    {"_set", "Canvas._set", set},
-    {"_typeof", "Canvas._typeof", TypeOf<kCanvasType>},
-    {"_tostring", "Canvas._tostring", toDisplayString},
-    {"_nexti", "Canvas._nexti", nexti},
-    {"_cloned", "Canvas._cloned", cloned},
-    {nullptr, nullptr, nullptr}};
+    {"constructor", constructor},
+    {"save", save},
+    {"saveToStream", saveToStream},
+    {"getPixels", getPixels},
+    {"cloneSection", cloneSection},
+    {"getPixel", getPixel},
+    {"setPixel", setPixel},
+    {"getPixelByIndex", getPixelByIndex},
+    {"setPixelByIndex", setPixelByIndex},
+    {"resize", resize},
+    {"fill", fill},
+    {"flipHorizontally", flipHorizontally},
+    {"flipVertically", flipVertically},
+    {"_get", metaGet},
+    {"_set", metaSet},
+    {"_typeof", TypeOf<kCanvasType>},
+    {"_tostring", metaTostring},
+    {"_nexti", metaNexti},
+    {"_cloned", metaCloned},
+    {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {
-    {"Load", "Canvas.Load", load},
-    {"LoadFromStream", "Canvas.LoadFromStream", loadFromStream},
-    {"_dump", "Canvas._dump", dump},
-    {"_load", "Canvas._load", loadPayload},
-    {nullptr, nullptr, nullptr}};
+    {"Load", load},
+    {"LoadFromStream", loadFromStream},
+    {"_dump", metaDump},
+    {"_load", metaLoad},
+    {nullptr, nullptr}};
 
 }  // namespace
 
-ScriptClass CanvasClass{kCanvasType, nullptr, 0, kMethods, kStatics, nullptr, {}, false};
+const ScriptClass CanvasClass{kCanvasType, nullptr, 0, kMethods, kStatics, nullptr};
 
 SQInteger WritePixelPayload(HSQUIRRELVM v, IStream* stream, const char* className,
                             const Canvas* canvas) {
@@ -357,8 +352,8 @@ SQInteger WritePixelPayload(HSQUIRRELVM v, IStream* stream, const char* classNam
     return out.ok() ? 0 : RaiseScriptError(v, "Write error");
 }
 
-SQInteger ReadPixelPayload(HSQUIRRELVM v, IStream* stream, Canvas** canvas) {
-    *canvas = nullptr;
+SQInteger ReadPixelPayload(HSQUIRRELVM v, IStream* stream, Ref<Canvas>& canvas) {
+    canvas.reset();
     PayloadReader in(stream);
     int32_t width = in.i32();
     int32_t height = in.i32();
@@ -370,7 +365,7 @@ SQInteger ReadPixelPayload(HSQUIRRELVM v, IStream* stream, Canvas** canvas) {
     if (!StreamMayHold(stream, size)) return RaiseScriptError(v, "Read error");
     // Only from a stream that cannot tell its end: no canvas this big exists to be dumped.
     if (!Canvas::sizeAllowed(width, height)) return RaiseScriptError(v, "Invalid dimensions");
-    Ref<Canvas> result = Ref<Canvas>::adopt(NewCanvas(width, height));
+    Ref<Canvas> result = NewCanvas(width, height);
     uint8_t* pixels = result->getPixels();
     for (uint64_t done = 0; done < size;) {
         uint64_t piece = size - done < kTransferPiece ? size - done : kTransferPiece;
@@ -378,6 +373,6 @@ SQInteger ReadPixelPayload(HSQUIRRELVM v, IStream* stream, Canvas** canvas) {
             return RaiseScriptError(v, "Read error");
         done += piece;
     }
-    *canvas = result.release();
+    canvas = std::move(result);
     return 0;
 }

@@ -14,8 +14,8 @@ Span Covered(int64_t i, int64_t count, int64_t length) {
 
 }  // namespace
 
-Canvas* NewShrunkCanvas(const Canvas& source, int32_t width, int32_t height) {
-    Canvas* shrunk = NewCanvas(width, height);
+Ref<Canvas> NewShrunkCanvas(const Canvas& source, int32_t width, int32_t height) {
+    Ref<Canvas> shrunk = NewCanvas(width, height);
     for (int32_t y = 0; y < height; ++y) {
         const Span rows = Covered(y, height, source.getHeight());
         for (int32_t x = 0; x < width; ++x) {

@@ -5,7 +5,7 @@
 extern const unsigned char kDefaultFontData[];
 extern const size_t kDefaultFontDataSize;
 
-Font* DefaultFont(int32_t size) {
+Ref<Font> DefaultFont(int32_t size) {
     static const std::shared_ptr<const FontBytes> bytes = [] {
         auto b = std::make_shared<FontBytes>();
         b->data = kDefaultFontData;
@@ -16,7 +16,6 @@ Font* DefaultFont(int32_t size) {
     // the glyphs already drawn.
     static std::map<int32_t, Ref<Font>> fonts;
     Ref<Font>& font = fonts[size];
-    if (!font) font = Ref<Font>::adopt(OpenFont(bytes, size));
-    if (font) font->ref();
-    return font.get();
+    if (!font) font = OpenFont(bytes, size);
+    return font;
 }

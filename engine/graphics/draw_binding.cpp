@@ -4,7 +4,7 @@
 #include "geometry/geometry_binding.h"
 #include "graphics/draw.h"
 #include "graphics/graphics_binding.h"
-#include "graphics/graphics_functions.h"
+#include "graphics/function_tables_binding.h"
 #include "graphics/video.h"
 
 namespace {
@@ -146,13 +146,13 @@ SQInteger drawSubImageQuad(HSQUIRRELVM v) {
 }  // namespace
 
 const FunctionEntry kDrawFunctions[] = {
-    {"DrawPoint", "DrawPoint", drawPoint},
-    {"DrawLine", "DrawLine", drawLine},
-    {"DrawTriangle", "DrawTriangle", drawTriangle},
-    {"DrawTexturedTriangle", "DrawTexturedTriangle", drawTexturedTriangle},
-    {"DrawRect", "DrawRect", drawRect},
-    {"DrawImage", "DrawImage", drawImage},
-    {"DrawSubImage", "DrawSubImage", drawSubImage},
-    {"DrawImageQuad", "DrawImageQuad", drawImageQuad},
-    {"DrawSubImageQuad", "DrawSubImageQuad", drawSubImageQuad},
-    {nullptr, nullptr, nullptr}};
+    {"DrawPoint", drawPoint},
+    {"DrawLine", drawLine},
+    {"DrawTriangle", drawTriangle},
+    {"DrawTexturedTriangle", drawTexturedTriangle},
+    {"DrawRect", drawRect},
+    {"DrawImage", drawImage},
+    {"DrawSubImage", drawSubImage},
+    {"DrawImageQuad", drawImageQuad},
+    {"DrawSubImageQuad", drawSubImageQuad},
+    {nullptr, nullptr}};

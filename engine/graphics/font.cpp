@@ -55,13 +55,13 @@ bool ReadAll(IStream* stream, std::vector<uint8_t>& out) {
     }
 }
 
-FontStatus FromBytes(std::vector<uint8_t> data, int32_t size, Font** font) {
+FontStatus FromBytes(std::vector<uint8_t> data, int32_t size, Ref<Font>& font) {
     auto bytes = std::make_shared<FontBytes>();
     bytes->owned = std::move(data);
     bytes->data = bytes->owned.data();
     bytes->size = bytes->owned.size();
-    *font = OpenFont(std::move(bytes), size);
-    return *font ? FontStatus::Ok : FontStatus::CouldNotLoadFont;
+    font = OpenFont(std::move(bytes), size);
+    return font ? FontStatus::Ok : FontStatus::CouldNotLoadFont;
 }
 
 struct StatusText {
@@ -83,46 +83,37 @@ const char* FontStatusMessage(FontStatus status) {
     return "";
 }
 
-Font* OpenFont(std::shared_ptr<const FontBytes> bytes, int32_t size) {
+Ref<Font> OpenFont(std::shared_ptr<const FontBytes> bytes, int32_t size) {
     if (!bytes || bytes->size == 0 || bytes->size > size_t(std::numeric_limits<int>::max()))
         return nullptr;
     // SDL_ttf counts its users; the last font closed shuts FreeType down again.
-    if (TTF_Init() != 0) return nullptr;
+    TtfUse ttf;
+    if (!ttf) return nullptr;
     SDL_RWops* memory = SDL_RWFromConstMem(bytes->data, int(bytes->size));
-    TTF_Font* ttf = memory ? TTF_OpenFontRW(memory, 1, size) : nullptr;
-    if (!ttf) {
-        TTF_Quit();
-        return nullptr;
-    }
-    Font* font = new (std::nothrow) Font(std::move(bytes), ttf, size);
-    if (!font) {
-        TTF_CloseFont(ttf);
-        TTF_Quit();
-        throw OutOfMemory();
-    }
-    return font;
+    TtfFontPtr face(memory ? TTF_OpenFontRW(memory, 1, size) : nullptr);
+    if (!face) return nullptr;
+    Font* font = new (std::nothrow) Font(std::move(bytes), std::move(ttf), std::move(face), size);
+    if (!font) throw OutOfMemory();
+    return Ref<Font>::adopt(font);
 }
 
-Font::Font(std::shared_ptr<const FontBytes> bytes, TTF_Font* font, int32_t size)
+Font::Font(std::shared_ptr<const FontBytes> bytes, TtfUse ttf, TtfFontPtr font, int32_t size)
     : bytes_(std::move(bytes)),
-      font_(font),
+      ttf_(std::move(ttf)),
+      font_(std::move(font)),
       size_(size),
-      height_(TTF_FontHeight(font)),
-      ascent_(TTF_FontAscent(font)),
-      descent_(TTF_FontDescent(font)),
-      lineSkip_(TTF_FontLineSkip(font)),
+      height_(TTF_FontHeight(font_.get())),
+      ascent_(TTF_FontAscent(font_.get())),
+      descent_(TTF_FontDescent(font_.get())),
+      lineSkip_(TTF_FontLineSkip(font_.get())),
       asciiKerning_(128 * 128, kUnknownKerning) {}
-
-Font::~Font() {
-    TTF_CloseFont(font_);
-    TTF_Quit();
-}
 
 const GlyphImage& Font::glyph(uint32_t codepoint) {
     if (codepoint < ascii_.size() && ascii_[codepoint]) return *ascii_[codepoint];
     auto known = byCodepoint_.find(codepoint);
     if (known != byCodepoint_.end()) return *known->second;
-    uint32_t index = DrawableAlone(codepoint) ? uint32_t(TTF_GlyphIsProvided32(font_, codepoint)) : 0;
+    uint32_t index =
+        DrawableAlone(codepoint) ? uint32_t(TTF_GlyphIsProvided32(font_.get(), codepoint)) : 0;
     GlyphImage* glyph = glyphAt(index, codepoint);
     if (codepoint < ascii_.size())
         ascii_[codepoint] = glyph;
@@ -142,7 +133,7 @@ GlyphImage* Font::glyphAt(uint32_t index, uint32_t codepoint) {
         // compose a missing character from others) draws exactly the box.
         glyph->codepoint = 0;
         for (uint32_t probe : kMissingProbes)
-            if (TTF_GlyphIsProvided32(font_, probe) == 0) {
+            if (TTF_GlyphIsProvided32(font_.get(), probe) == 0) {
                 glyph->codepoint = probe;
                 break;
             }
@@ -158,7 +149,8 @@ void Font::measure(GlyphImage& glyph) {
     glyph.left = glyph.top = glyph.width = glyph.height = glyph.advance = 0;
     int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
     if (glyph.codepoint == 0 ||
-        TTF_GlyphMetrics32(font_, glyph.codepoint, &minX, &maxX, &minY, &maxY, &advance) != 0)
+        TTF_GlyphMetrics32(font_.get(), glyph.codepoint, &minX, &maxX, &minY, &maxY,
+                           &advance) != 0)
         return;
     glyph.advance = advance;
     if (maxX <= minX || maxY <= minY) return;  // nothing inked
@@ -181,7 +173,7 @@ void Font::measure(GlyphImage& glyph) {
 void Font::rasterise(GlyphImage& glyph) {
     std::vector<uint8_t> coverage(size_t(glyph.width) * size_t(glyph.height));
     std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(
-        TTF_RenderGlyph32_Blended(font_, glyph.codepoint, SDL_Color{255, 255, 255, 255}));
+        TTF_RenderGlyph32_Blended(font_.get(), glyph.codepoint, SDL_Color{255, 255, 255, 255}));
     if (surface && surface->format->BytesPerPixel == 4) {
         // SDL_ttf draws the character into a surface holding the line's box widened to the
         // glyph's bitmap box, with the pen on the line's top edge at (originX, originY).
@@ -236,7 +228,7 @@ int32_t Font::kerning(const GlyphImage& left, const GlyphImage& right) {
     }
     int32_t value = 0;
     if (left.codepoint != 0 && right.codepoint != 0) {
-        value = TTF_GetFontKerningSizeGlyphs32(font_, left.codepoint, right.codepoint);
+        value = TTF_GetFontKerningSizeGlyphs32(font_.get(), left.codepoint, right.codepoint);
         // -1 is also SDL_ttf's failure (a glyph it cannot load), which cannot be told apart
         // from a kerning of -1 pixel; the glyphs involved inked nothing then.
         if (value == kUnknownKerning) value = 0;
@@ -248,15 +240,15 @@ int32_t Font::kerning(const GlyphImage& left, const GlyphImage& right) {
     return value;
 }
 
-FontStatus LoadFontFile(const std::string& path, int32_t size, Font** font) {
-    Ref<File> file = Ref<File>::adopt(OpenFile(path, File::IN));
+FontStatus LoadFontFile(const std::string& path, int32_t size, Ref<Font>& font) {
+    Ref<File> file = OpenFile(path, File::IN);
     if (!file) return FontStatus::CouldNotOpenFile;
     std::vector<uint8_t> data;
     if (!ReadAll(file.get(), data)) return FontStatus::CouldNotLoadFont;
     return FromBytes(std::move(data), size, font);
 }
 
-FontStatus LoadFontStream(IStream* stream, int32_t size, Font** font) {
+FontStatus LoadFontStream(IStream* stream, int32_t size, Ref<Font>& font) {
     if (!stream || !stream->isOpen() || !stream->isReadable()) return FontStatus::InvalidStream;
     std::vector<uint8_t> data;
     if (!ReadAll(stream, data)) return FontStatus::CouldNotLoadFont;

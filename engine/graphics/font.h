@@ -6,8 +6,9 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include "core/refcounted.h"
+#include "core/unique_handle.h"
 #include "graphics/glyph_image.h"
-#include "io/refcounted.h"
 #include "io/stream.h"
 
 // The bytes of a font file, kept for as long as any font made from them: SDL_ttf reads glyph
@@ -17,6 +18,24 @@ struct FontBytes {
     size_t size = 0;
     std::vector<uint8_t> owned;  // data points here, unless the bytes are static
 };
+
+// One use of SDL_ttf, which counts them: the last one given back shuts FreeType down.
+class TtfUse {
+public:
+    TtfUse() : ok_(TTF_Init() == 0) {}
+    ~TtfUse() {
+        if (ok_) TTF_Quit();
+    }
+    TtfUse(TtfUse&& o) noexcept : ok_(o.ok_) { o.ok_ = false; }
+    TtfUse(const TtfUse&) = delete;
+    TtfUse& operator=(const TtfUse&) = delete;
+    TtfUse& operator=(TtfUse&&) = delete;
+    explicit operator bool() const { return ok_; }
+
+private:
+    bool ok_;
+};
+using TtfFontPtr = UniqueHandle<TTF_Font, TTF_CloseFont>;
 
 // A TrueType or OpenType face at one pixel size (the size of its em square), through SDL_ttf.
 // Each glyph is measured on first use (its metrics are all the layout needs) and rasterised
@@ -43,9 +62,9 @@ public:
     const uint8_t* coverage(const GlyphImage& glyph);
 
 private:
-    friend Font* OpenFont(std::shared_ptr<const FontBytes> bytes, int32_t size);
-    Font(std::shared_ptr<const FontBytes> bytes, TTF_Font* font, int32_t size);
-    ~Font() override;  // released through unref only
+    friend Ref<Font> OpenFont(std::shared_ptr<const FontBytes> bytes, int32_t size);
+    Font(std::shared_ptr<const FontBytes> bytes, TtfUse ttf, TtfFontPtr font, int32_t size);
+    ~Font() override = default;  // released through unref only
 
     GlyphImage* glyphAt(uint32_t index, uint32_t codepoint);
     void measure(GlyphImage& glyph);
@@ -53,7 +72,8 @@ private:
     void keepCoverage(GlyphImage& glyph);
 
     std::shared_ptr<const FontBytes> bytes_;
-    TTF_Font* font_;
+    TtfUse ttf_;
+    TtfFontPtr font_;  // closed before SDL_ttf is given back
     int32_t size_, height_, ascent_, descent_, lineSkip_;
     std::array<GlyphImage*, 128> ascii_{};
     std::unordered_map<uint32_t, GlyphImage*> byCodepoint_;
@@ -63,9 +83,9 @@ private:
     size_t coverageBytes_ = 0;
 };
 
-// A font (count 1) of the bytes at the size, or null when SDL_ttf cannot read them. The size
-// must be allowed.
-Font* OpenFont(std::shared_ptr<const FontBytes> bytes, int32_t size);
+// A font of the bytes at the size, or empty when SDL_ttf cannot read them. The size must be
+// allowed.
+Ref<Font> OpenFont(std::shared_ptr<const FontBytes> bytes, int32_t size);
 
 // The ways scripts load fonts, with the one message each failure reports.
 enum class FontStatus { Ok, CouldNotOpenFile, InvalidStream, CouldNotLoadFont };
@@ -73,9 +93,9 @@ const char* FontStatusMessage(FontStatus status);
 
 // By virtual path, or from a stream (open and readable; read from its position to its end).
 // The font keeps a copy of the bytes, so the file or stream may be closed afterwards.
-FontStatus LoadFontFile(const std::string& path, int32_t size, Font** font);
-FontStatus LoadFontStream(IStream* stream, int32_t size, Font** font);
+FontStatus LoadFontFile(const std::string& path, int32_t size, Ref<Font>& font);
+FontStatus LoadFontStream(IStream* stream, int32_t size, Ref<Font>& font);
 
 // The font built into the engine at the size: one font per size, made on first use and kept
 // for the run. The caller gets a reference of its own.
-Font* DefaultFont(int32_t size);
+Ref<Font> DefaultFont(int32_t size);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 #include "graphics/graphics_binding.h"
-#include "graphics/graphics_functions.h"
+#include "graphics/function_tables_binding.h"
 #include "graphics/text_canvas.h"
 #include "graphics/text_draw.h"
 #include "graphics/text_layout.h"
@@ -11,9 +11,8 @@
 
 namespace {
 
-// Pushes the font a loader made (or raises its failure) and drops the loader's reference.
-SQInteger PushLoaded(HSQUIRRELVM v, FontStatus status, Font* loaded) {
-    Ref<Font> font = Ref<Font>::adopt(loaded);
+// Pushes the font a loader made, or raises its failure.
+SQInteger PushLoaded(HSQUIRRELVM v, FontStatus status, const Ref<Font>& font) {
     if (status != FontStatus::Ok) return RaiseScriptError(v, "%s", FontStatusMessage(status));
     PushFont(v, font.get());
     return 1;
@@ -27,9 +26,9 @@ SQInteger load(HSQUIRRELVM v) {
     SQInteger size = args.integer(2, "size");
     args.check(Font::sizeAllowed(size), "Invalid size");
     if (args.failed()) return args.error();
-    Font* font = nullptr;
+    Ref<Font> font;
     // The whole name, zero bytes included, so the path resolver refuses such a name.
-    FontStatus status = LoadFontFile(std::string(filename, size_t(length)), int32_t(size), &font);
+    FontStatus status = LoadFontFile(std::string(filename, size_t(length)), int32_t(size), font);
     return PushLoaded(v, status, font);
 }
 
@@ -41,8 +40,8 @@ SQInteger loadFromStream(HSQUIRRELVM v) {
     if (stream) args.check(stream->isOpen() && stream->isReadable(), "Invalid stream");
     args.check(Font::sizeAllowed(size), "Invalid size");
     if (args.failed()) return args.error();
-    Font* font = nullptr;
-    FontStatus status = LoadFontStream(stream, int32_t(size), &font);
+    Ref<Font> font;
+    FontStatus status = LoadFontStream(stream, int32_t(size), font);
     return PushLoaded(v, status, font);
 }
 
@@ -52,7 +51,7 @@ SQInteger getDefault(HSQUIRRELVM v) {
     SQInteger size = args.integer(1, "size");
     args.check(Font::sizeAllowed(size), "Invalid size");
     if (args.failed()) return args.error();
-    Font* font = DefaultFont(int32_t(size));
+    Ref<Font> font = DefaultFont(int32_t(size));
     return PushLoaded(v, font ? FontStatus::Ok : FontStatus::CouldNotLoadFont, font);
 }
 
@@ -84,15 +83,14 @@ SQInteger renderText(HSQUIRRELVM v) {
     const char* text = args.string(1, "text", &length);
     SQInteger color = args.integer(2, "color");
     if (args.failed()) return args.error();
-    Ref<Canvas> canvas = Ref<Canvas>::adopt(
-        RenderTextCanvas(*self, text, size_t(length), static_cast<uint32_t>(color)));
+    Ref<Canvas> canvas = RenderTextCanvas(*self, text, size_t(length), static_cast<uint32_t>(color));
     // Worded as Canvas words its own size errors.
     if (!canvas) return RaiseScriptError(v, "Invalid dimensions");
     PushCanvas(v, canvas.get());
     return 1;
 }
 
-SQInteger toDisplayString(HSQUIRRELVM v) {
+SQInteger metaTostring(HSQUIRRELVM v) {
     Args args(v);
     Font* self = args.self<Font>(kFontType);
     if (args.failed()) return args.error();
@@ -120,26 +118,26 @@ SQInteger drawText(HSQUIRRELVM v) {
 }
 
 const FunctionEntry kMethods[] = {
-    {"getSize", "Font.getSize", metric<&Font::getSize>},
-    {"getHeight", "Font.getHeight", metric<&Font::getHeight>},
-    {"getAscent", "Font.getAscent", metric<&Font::getAscent>},
-    {"getDescent", "Font.getDescent", metric<&Font::getDescent>},
-    {"getLineSkip", "Font.getLineSkip", metric<&Font::getLineSkip>},
-    {"getTextWidth", "Font.getTextWidth", getTextWidth},
-    {"renderText", "Font.renderText", renderText},
-    {"_typeof", "Font._typeof", TypeOf<kFontType>},
-    {"_tostring", "Font._tostring", toDisplayString},
-    {nullptr, nullptr, nullptr}};
+    {"getSize", metric<&Font::getSize>},
+    {"getHeight", metric<&Font::getHeight>},
+    {"getAscent", metric<&Font::getAscent>},
+    {"getDescent", metric<&Font::getDescent>},
+    {"getLineSkip", metric<&Font::getLineSkip>},
+    {"getTextWidth", getTextWidth},
+    {"renderText", renderText},
+    {"_typeof", TypeOf<kFontType>},
+    {"_tostring", metaTostring},
+    {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {
-    {"Load", "Font.Load", load},
-    {"LoadFromStream", "Font.LoadFromStream", loadFromStream},
-    {"GetDefault", "Font.GetDefault", getDefault},
-    {nullptr, nullptr, nullptr}};
+    {"Load", load},
+    {"LoadFromStream", loadFromStream},
+    {"GetDefault", getDefault},
+    {nullptr, nullptr}};
 
 }  // namespace
 
-ScriptClass FontClass{kFontType, nullptr, 0, kMethods, kStatics, nullptr, {}, false};
+const ScriptClass FontClass{kFontType, nullptr, 0, kMethods, kStatics, nullptr};
 
-const FunctionEntry kTextFunctions[] = {{"DrawText", "DrawText", drawText},
-                                        {nullptr, nullptr, nullptr}};
+const FunctionEntry kTextFunctions[] = {{"DrawText", drawText},
+                                        {nullptr, nullptr}};

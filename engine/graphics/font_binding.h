@@ -5,7 +5,7 @@
 #include "graphics/font.h"
 #include "script/binding.h"
 
-extern ScriptClass FontClass;
+extern const ScriptClass FontClass;
 extern const FunctionEntry kTextFunctions[];
 
 inline void PushFont(HSQUIRRELVM v, Font* font) { PushObject(v, FontClass, font); }

@@ -5,7 +5,7 @@
 
 void ShowFrame() {
     g_renderer.flush();
-    SDL_GL_SwapWindow(g_video.window);
+    SDL_GL_SwapWindow(g_video.window.get());
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
@@ -30,7 +30,7 @@ Rect GetFrameScissor() {
     return RectFromScissorBox(ScissorBox{box[0], box[1], box[2], box[3]}, g_video.windowHeight);
 }
 
-Canvas* CaptureFrame(const Rect* section) {
+Ref<Canvas> CaptureFrame(const Rect* section) {
     Rect region{0, 0, g_video.windowWidth - 1, g_video.windowHeight - 1};
     if (section) {
         const Rect& r = *section;
@@ -41,7 +41,7 @@ Canvas* CaptureFrame(const Rect* section) {
     }
     int32_t width = RectWidth(region), height = RectHeight(region);
     if (width < 1 || height < 1) return nullptr;  // no window
-    Canvas* canvas = NewCanvas(width, height);
+    Ref<Canvas> canvas = NewCanvas(width, height);
     g_renderer.flush();
     // Rows arrive bottom first; 4-byte pixels need no row padding at the default alignment.
     glReadPixels(region.x1, g_video.windowHeight - region.y2 - 1, width, height, GL_RGBA,

@@ -23,7 +23,7 @@ Rect RectFromScissorBox(const ScissorBox& box, int32_t windowHeight);
 void SetFrameScissor(const Rect& r);
 Rect GetFrameScissor();
 
-// Copies the back buffer into a new canvas (count 1), top row first: the whole window
-// without a section, else the section, which must be valid and wholly inside the window
-// (null otherwise).
-Canvas* CaptureFrame(const Rect* section);
+// Copies the back buffer into a new canvas, top row first: the whole window without a
+// section, else the section, which must be valid and wholly inside the window (empty
+// otherwise).
+Ref<Canvas> CaptureFrame(const Rect* section);

@@ -2,7 +2,7 @@
 #include "geometry/geometry_binding.h"
 #include "graphics/frame.h"
 #include "graphics/graphics_binding.h"
-#include "graphics/graphics_functions.h"
+#include "graphics/function_tables_binding.h"
 #include "graphics/video.h"
 
 namespace {
@@ -36,7 +36,7 @@ SQInteger cloneFrame(HSQUIRRELVM v) {
     Rect* section = args.has(1) ? args.instance<Rect>(1, "section", kRectType) : nullptr;
     args.check(IsVideoStateValid(), kInvalidVideoState);
     if (args.failed()) return args.error();
-    Ref<Canvas> canvas = Ref<Canvas>::adopt(CaptureFrame(section));
+    Ref<Canvas> canvas = CaptureFrame(section);
     if (!canvas) return RaiseScriptError(v, "Could not clone frame");
     PushCanvas(v, canvas.get());
     return 1;
@@ -45,8 +45,8 @@ SQInteger cloneFrame(HSQUIRRELVM v) {
 }  // namespace
 
 const FunctionEntry kFrameFunctions[] = {
-    {"ShowFrame", "ShowFrame", showFrame},
-    {"GetFrameScissor", "GetFrameScissor", getFrameScissor},
-    {"SetFrameScissor", "SetFrameScissor", setFrameScissor},
-    {"CloneFrame", "CloneFrame", cloneFrame},
-    {nullptr, nullptr, nullptr}};
+    {"ShowFrame", showFrame},
+    {"GetFrameScissor", getFrameScissor},
+    {"SetFrameScissor", setFrameScissor},
+    {"CloneFrame", cloneFrame},
+    {nullptr, nullptr}};

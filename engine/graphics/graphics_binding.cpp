@@ -2,7 +2,7 @@
 #include "graphics/graphics_binding.h"
 #include "graphics/color.h"
 #include "graphics/font_binding.h"
-#include "graphics/graphics_functions.h"
+#include "graphics/function_tables_binding.h"
 #include "script/register.h"
 
 namespace {
@@ -40,15 +40,15 @@ const ConstantEntry kColorConstants[] = {
 }  // namespace
 
 const FunctionEntry kColorFunctions[] = {
-    {"CreateColor", "CreateColor", createColor},
-    {"UnpackRed", "UnpackRed", unpack<UnpackRed>},
-    {"UnpackGreen", "UnpackGreen", unpack<UnpackGreen>},
-    {"UnpackBlue", "UnpackBlue", unpack<UnpackBlue>},
-    {"UnpackAlpha", "UnpackAlpha", unpack<UnpackAlpha>},
-    {nullptr, nullptr, nullptr}};
+    {"CreateColor", createColor},
+    {"UnpackRed", unpack<UnpackRed>},
+    {"UnpackGreen", unpack<UnpackGreen>},
+    {"UnpackBlue", unpack<UnpackBlue>},
+    {"UnpackAlpha", unpack<UnpackAlpha>},
+    {nullptr, nullptr}};
 
 void RegisterGraphics(HSQUIRRELVM v) {
-    static ScriptClass* const kClasses[] = {&CanvasClass, &TextureClass, &FontClass, nullptr};
+    static const ScriptClass* const kClasses[] = {&CanvasClass, &TextureClass, &FontClass, nullptr};
     RegisterModule(v, kClasses, kColorFunctions, nullptr);
     RegisterFunctions(v, kWindowFunctions, false);
     RegisterFunctions(v, kFrameFunctions, false);

@@ -7,8 +7,8 @@
 #include "io/stream.h"
 #include "script/binding.h"
 
-extern ScriptClass CanvasClass;
-extern ScriptClass TextureClass;
+extern const ScriptClass CanvasClass;
+extern const ScriptClass TextureClass;
 
 // New instance (constructor not run) holding one more reference to the native object, left
 // on top of the stack; the caller keeps its own reference.
@@ -28,6 +28,6 @@ inline Texture* GetTexture(HSQUIRRELVM v, SQInteger idx) {
 // and the pixel bytes. Raises "Write error" at the first short write.
 SQInteger WritePixelPayload(HSQUIRRELVM v, IStream* stream, const char* className,
                             const Canvas* canvas);
-// The part of that payload _load reads (width, height, pixels) into a new canvas (count 1,
-// stored in *canvas). Raises "Read error" or "Invalid dimensions" and leaves *canvas null.
-SQInteger ReadPixelPayload(HSQUIRRELVM v, IStream* stream, Canvas** canvas);
+// The part of that payload _load reads (width, height, pixels) into a new canvas, stored in
+// canvas. Raises "Read error" or "Invalid dimensions" and leaves canvas empty.
+SQInteger ReadPixelPayload(HSQUIRRELVM v, IStream* stream, Ref<Canvas>& canvas);

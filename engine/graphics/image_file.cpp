@@ -3,6 +3,7 @@
 #include <memory>
 #include <SDL_image.h>
 #include "graphics/image_size.h"
+#include "graphics/sdl_handles.h"
 #include "graphics/stream_rwops.h"
 
 namespace {
@@ -34,11 +35,6 @@ const ImageFormat kFormats[] = {
     {IsTga, PeekTgaSize, IMG_LoadTGA_RW},
 };
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-
 bool WithinLimit(int64_t width, int64_t height, uint64_t maxPixels) {
     return Canvas::sizeAllowed(width, height) && uint64_t(width) * uint64_t(height) <= maxPixels;
 }
@@ -67,7 +63,7 @@ SurfacePtr Decode(SDL_RWops* rw, uint64_t maxPixels) {
 
 }  // namespace
 
-Canvas* LoadImage(IStream* stream, uint64_t maxPixels) {
+Ref<Canvas> LoadImage(IStream* stream, uint64_t maxPixels) {
     if (!stream || !stream->isReadable()) return nullptr;
     StreamRWops rw(stream);
     SurfacePtr rgba = Decode(rw.get(), maxPixels);
@@ -80,7 +76,7 @@ Canvas* LoadImage(IStream* stream, uint64_t maxPixels) {
     if (SDL_MUSTLOCK(rgba.get()) && SDL_LockSurface(rgba.get()) != 0) return nullptr;
     const uint8_t* src = static_cast<const uint8_t*>(rgba->pixels);
     size_t rowBytes = size_t(rgba->w) * 4;
-    Canvas* canvas;
+    Ref<Canvas> canvas;
     if (size_t(rgba->pitch) == rowBytes) {
         canvas = NewCanvas(rgba->w, rgba->h, src);
     } else {

@@ -13,8 +13,7 @@ static_assert(RW_SEEK_SET == 0 && RW_SEEK_CUR == 1 && RW_SEEK_END == 2, "SDL see
 
 }  // namespace
 
-StreamRWops::StreamRWops(IStream* stream) : stream_(stream) {
-    stream_->ref();
+StreamRWops::StreamRWops(IStream* stream) : stream_(Ref<IStream>::share(stream)) {
     std::memset(&ops_, 0, sizeof ops_);
     ops_.size = sizeOp;
     ops_.seek = seekOp;
@@ -25,8 +24,6 @@ StreamRWops::StreamRWops(IStream* stream) : stream_(stream) {
     ops_.hidden.unknown.data1 = this;
 }
 
-StreamRWops::~StreamRWops() { stream_->unref(); }
-
 StreamRWops* StreamRWops::self(SDL_RWops* ops) {
     return static_cast<StreamRWops*>(ops->hidden.unknown.data1);
 }
@@ -34,7 +31,7 @@ StreamRWops* StreamRWops::self(SDL_RWops* ops) {
 Sint64 StreamRWops::sizeOp(SDL_RWops*) { return -1; }  // unknown: readers seek instead
 
 Sint64 StreamRWops::seekOp(SDL_RWops* ops, Sint64 offset, int whence) {
-    IStream* stream = self(ops)->stream_;
+    IStream* stream = self(ops)->stream_.get();
     if (whence < 0 || whence > 2) return -1;
     if (whence == RW_SEEK_CUR && offset == 0) return stream->tell();  // SDL's tell
     if (offset < std::numeric_limits<int32_t>::min() ||

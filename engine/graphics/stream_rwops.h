@@ -15,7 +15,6 @@
 class StreamRWops {
 public:
     explicit StreamRWops(IStream* stream);
-    ~StreamRWops();
     StreamRWops(const StreamRWops&) = delete;
     StreamRWops& operator=(const StreamRWops&) = delete;
 
@@ -34,7 +33,7 @@ private:
     static int SDLCALL closeOp(SDL_RWops* ops);
 
     SDL_RWops ops_;
-    IStream* stream_;
+    Ref<IStream> stream_;
     bool writeFailed_ = false;
     int64_t shortReads_ = 0;
 };

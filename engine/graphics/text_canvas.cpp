@@ -11,12 +11,12 @@ inline unsigned MulBytes(unsigned x, unsigned y) {
 
 }  // namespace
 
-Canvas* RenderTextCanvas(Font& font, const char* text, size_t length, uint32_t color) {
+Ref<Canvas> RenderTextCanvas(Font& font, const char* text, size_t length, uint32_t color) {
     const TextBox box = MeasureText(font, text, length);
     const int64_t width = std::max<int64_t>(box.width, 1), height = std::max<int64_t>(box.height, 1);
     if (width > INT32_MAX || height > INT32_MAX || !Canvas::sizeAllowed(width, height))
         return nullptr;
-    Ref<Canvas> canvas = Ref<Canvas>::adopt(NewCanvas(int32_t(width), int32_t(height)));
+    Ref<Canvas> canvas = NewCanvas(int32_t(width), int32_t(height));
     canvas->fill(color & 0xFFFFFF00u);
     const unsigned alpha = UnpackAlpha(color);
     PlaceText(font, text, length, box, [&](const PlacedGlyph& p) {
@@ -33,5 +33,5 @@ Canvas* RenderTextCanvas(Font& font, const char* text, size_t length, uint32_t c
             }
         }
     });
-    return canvas.release();
+    return canvas;
 }

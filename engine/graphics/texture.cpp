@@ -15,7 +15,7 @@ int32_t NextPowerOfTwo(int32_t n) {
     return p;
 }
 
-Texture* CreateTexture(const Canvas* canvas) {
+Ref<Texture> CreateTexture(const Canvas* canvas) {
     int32_t width = canvas->getWidth(), height = canvas->getHeight();
     if (width > g_video.maxTextureSize || height > g_video.maxTextureSize) return nullptr;
     int32_t textureWidth = NextPowerOfTwo(width), textureHeight = NextPowerOfTwo(height);
@@ -35,8 +35,13 @@ Texture* CreateTexture(const Canvas* canvas) {
         source = padded.get();
     }
 
+    // The object first: from the moment the OpenGL name exists, the texture owns it.
+    Ref<Texture> texture = Ref<Texture>::adopt(
+        new (std::nothrow) Texture(0, textureWidth, textureHeight, width, height));
+    if (!texture) throw OutOfMemory();
     GLuint name = 0;
     glGenTextures(1, &name);
+    texture->name_ = name;
     g_renderer.beginTextureWork(name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -44,18 +49,13 @@ Texture* CreateTexture(const Canvas* canvas) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureWidth, textureHeight, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, source);
-    padded.reset();
-
-    Texture* texture = new (std::nothrow) Texture(name, textureWidth, textureHeight, width, height);
-    if (!texture) {
-        g_renderer.deleteTexture(name);
-        throw OutOfMemory();
-    }
     return texture;
 }
 
 // A batch that still draws the texture is sent first.
-Texture::~Texture() { g_renderer.deleteTexture(name_); }
+Texture::~Texture() {
+    if (name_) g_renderer.deleteTexture(name_);
+}
 
 bool Texture::updatePixels(const Canvas* canvas, const Rect* region) {
     Rect r = region ? *region : Rect{0, 0, width_ - 1, height_ - 1};
@@ -72,15 +72,10 @@ bool Texture::updatePixels(const Canvas* canvas, const Rect* region) {
     return true;
 }
 
-Canvas* Texture::createCanvas() {
-    Canvas* canvas = NewCanvas(textureWidth_, textureHeight_);
+Ref<Canvas> Texture::createCanvas() {
+    Ref<Canvas> canvas = NewCanvas(textureWidth_, textureHeight_);
     g_renderer.beginTextureWork(name_);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, canvas->getPixels());
-    try {
-        canvas->resize(width_, height_);
-    } catch (...) {
-        canvas->unref();
-        throw;
-    }
+    canvas->resize(width_, height_);
     return canvas;
 }

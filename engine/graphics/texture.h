@@ -2,7 +2,7 @@
 #include <cstdint>
 #include "geometry/rect.h"
 #include "graphics/canvas.h"
-#include "io/refcounted.h"
+#include "core/refcounted.h"
 
 // An image held by OpenGL for drawing. Needs the window's context.
 class ITexture : public IRefCounted {
@@ -12,8 +12,8 @@ public:
     // Replaces the texels of region (the whole image without one) with the canvas, which
     // must be exactly the region's size; the region must lie inside the image.
     virtual bool updatePixels(const Canvas* canvas, const Rect* region) = 0;
-    // The image read back into a new canvas (count 1).
-    virtual Canvas* createCanvas() = 0;
+    // The image read back into a new canvas.
+    virtual Ref<Canvas> createCanvas() = 0;
 };
 
 // The OpenGL texture has power-of-two sides; the image fills its top-left corner and the
@@ -32,7 +32,7 @@ public:
     int32_t getWidth() override { return width_; }
     int32_t getHeight() override { return height_; }
     bool updatePixels(const Canvas* canvas, const Rect* region) override;
-    Canvas* createCanvas() override;
+    Ref<Canvas> createCanvas() override;
 
     // For drawing: the OpenGL name, the image size and the power-of-two texture size.
     uint32_t getName() const { return name_; }
@@ -42,6 +42,7 @@ public:
     int32_t getTextureHeight() const { return textureHeight_; }
 
 private:
+    friend Ref<Texture> CreateTexture(const Canvas* canvas);
     ~Texture() override;
 
     uint32_t name_;
@@ -54,6 +55,6 @@ private:
 // The smallest power of two that is at least n (n >= 1; at most 2^30).
 int32_t NextPowerOfTwo(int32_t n);
 
-// A texture (count 1) of the canvas; null when a side, rounded up to a power of two, is
-// larger than the largest texture (0 before a window has been opened).
-Texture* CreateTexture(const Canvas* canvas);
+// A texture of the canvas; empty when a side, rounded up to a power of two, is larger than
+// the largest texture (0 before a window has been opened).
+Ref<Texture> CreateTexture(const Canvas* canvas);

@@ -4,17 +4,15 @@
 #include "geometry/geometry_binding.h"
 #include "graphics/graphics_binding.h"
 #include "graphics/image_file.h"
-#include "graphics/image_roads.h"
+#include "graphics/image_load_save.h"
 #include "graphics/video.h"
 #include "script/payload.h"
 
 namespace {
 
-// Makes the texture of a canvas the caller made (dropping the caller's reference) and
-// pushes it as a new instance.
-SQInteger PushTextureOf(HSQUIRRELVM v, Canvas* made) {
-    Ref<Canvas> canvas = Ref<Canvas>::adopt(made);
-    Ref<Texture> texture = Ref<Texture>::adopt(CreateTexture(canvas.get()));
+// Makes the texture of a canvas and pushes it as a new instance.
+SQInteger PushTextureOf(HSQUIRRELVM v, const Canvas* canvas) {
+    Ref<Texture> texture = CreateTexture(canvas);
     if (!texture) return RaiseScriptError(v, "Could not create texture");
     PushTexture(v, texture.get());
     return 1;
@@ -27,9 +25,9 @@ SQInteger constructor(HSQUIRRELVM v) {
     args.exactCount(1);
     Canvas* canvas = args.instance<Canvas>(1, "canvas", kCanvasType);
     if (args.failed()) return args.error();
-    Texture* texture = CreateTexture(canvas);
+    Ref<Texture> texture = CreateTexture(canvas);
     if (!texture) return RaiseScriptError(v, "Could not create texture");
-    AttachObject(v, texture);
+    AttachObject(v, std::move(texture));
     return 0;
 }
 
@@ -40,11 +38,11 @@ SQInteger load(HSQUIRRELVM v) {
     const char* filename = args.string(1, "filename", &length);
     args.check(IsVideoStateValid(), "Invalid video state");
     if (args.failed()) return args.error();
-    Canvas* canvas = nullptr;
+    Ref<Canvas> canvas;
     // The whole name, zero bytes included, so the path resolver refuses such a name.
-    ImageStatus status = LoadImageFile(std::string(filename, size_t(length)), &canvas);
+    ImageStatus status = LoadImageFile(std::string(filename, size_t(length)), canvas);
     if (status != ImageStatus::Ok) return RaiseScriptError(v, "%s", ImageStatusMessage(status));
-    return PushTextureOf(v, canvas);
+    return PushTextureOf(v, canvas.get());
 }
 
 SQInteger loadFromStream(HSQUIRRELVM v) {
@@ -54,9 +52,9 @@ SQInteger loadFromStream(HSQUIRRELVM v) {
     args.check(IsVideoStateValid(), "Invalid video state");
     if (args.failed()) return args.error();
     // The stream is not tested first: an unreadable one simply yields no image.
-    Canvas* canvas = LoadImage(stream);
+    Ref<Canvas> canvas = LoadImage(stream);
     if (!canvas) return RaiseScriptError(v, "Could not load image");
-    return PushTextureOf(v, canvas);
+    return PushTextureOf(v, canvas.get());
 }
 
 SQInteger updatePixels(HSQUIRRELVM v) {
@@ -74,12 +72,12 @@ SQInteger createCanvas(HSQUIRRELVM v) {
     Args args(v);
     Texture* self = args.self<Texture>(kTextureType);
     if (args.failed()) return args.error();
-    Ref<Canvas> canvas = Ref<Canvas>::adopt(self->createCanvas());
+    Ref<Canvas> canvas = self->createCanvas();
     PushCanvas(v, canvas.get());
     return 1;
 }
 
-SQInteger get(HSQUIRRELVM v) {
+SQInteger metaGet(HSQUIRRELVM v) {
     Args args(v);
     Texture* self = args.self<Texture>(kTextureType);
     args.exactCount(1);
@@ -96,21 +94,21 @@ SQInteger get(HSQUIRRELVM v) {
     return ThrowMissingMember(v);
 }
 
-SQInteger cloned(HSQUIRRELVM v) {
+SQInteger metaCloned(HSQUIRRELVM v) {
     Args args(v);
     args.selfIsInstance(kTextureType);
     args.exactCount(1);
     Texture* original = args.instance<Texture>(1, "original", kTextureType);
     if (args.failed()) return args.error();
-    Ref<Canvas> canvas = Ref<Canvas>::adopt(original->createCanvas());
-    Texture* copy = CreateTexture(canvas.get());
+    Ref<Canvas> canvas = original->createCanvas();
+    Ref<Texture> copy = CreateTexture(canvas.get());
     // Without a texture the copy would be an instance no member accepts.
     if (!copy) return RaiseScriptError(v, "Could not create texture");
-    AttachObject(v, copy);
+    AttachObject(v, std::move(copy));
     return 0;
 }
 
-SQInteger toDisplayString(HSQUIRRELVM v) {
+SQInteger metaTostring(HSQUIRRELVM v) {
     Args args(v);
     Texture* self = args.self<Texture>(kTextureType);
     if (args.failed()) return args.error();
@@ -123,44 +121,44 @@ SQInteger toDisplayString(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger dump(HSQUIRRELVM v) {
+SQInteger metaDump(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = nullptr;
     Texture* texture = BeginDumpOf<Texture>(args, kTextureType, &stream);
     if (args.failed()) return args.error();
     // The current texels, regions replaced since creation included.
-    Ref<Canvas> canvas = Ref<Canvas>::adopt(texture->createCanvas());
+    Ref<Canvas> canvas = texture->createCanvas();
     return WritePixelPayload(v, stream, "Texture", canvas.get());
 }
 
-SQInteger loadPayload(HSQUIRRELVM v) {
+SQInteger metaLoad(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = BeginLoad(args);
     if (args.failed()) return args.error();
-    Canvas* canvas = nullptr;
-    SQInteger result = ReadPixelPayload(v, stream, &canvas);
+    Ref<Canvas> canvas;
+    SQInteger result = ReadPixelPayload(v, stream, canvas);
     if (result < 0) return result;
     // No window (or an image beyond the largest texture) fails here as a script error.
-    return PushTextureOf(v, canvas);
+    return PushTextureOf(v, canvas.get());
 }
 
 const FunctionEntry kMethods[] = {
-    {"constructor", "Texture.constructor", constructor},
-    {"updatePixels", "Texture.updatePixels", updatePixels},
-    {"createCanvas", "Texture.createCanvas", createCanvas},
-    {"_get", "Texture._get", get},
-    {"_typeof", "Texture._typeof", TypeOf<kTextureType>},
-    {"_cloned", "Texture._cloned", cloned},
-    {"_tostring", "Texture._tostring", toDisplayString},
-    {nullptr, nullptr, nullptr}};
+    {"constructor", constructor},
+    {"updatePixels", updatePixels},
+    {"createCanvas", createCanvas},
+    {"_get", metaGet},
+    {"_typeof", TypeOf<kTextureType>},
+    {"_cloned", metaCloned},
+    {"_tostring", metaTostring},
+    {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {
-    {"Load", "Texture.Load", load},
-    {"LoadFromStream", "Texture.LoadFromStream", loadFromStream},
-    {"_dump", "Texture._dump", dump},
-    {"_load", "Texture._load", loadPayload},
-    {nullptr, nullptr, nullptr}};
+    {"Load", load},
+    {"LoadFromStream", loadFromStream},
+    {"_dump", metaDump},
+    {"_load", metaLoad},
+    {nullptr, nullptr}};
 
 }  // namespace
 
-ScriptClass TextureClass{kTextureType, nullptr, 0, kMethods, kStatics, nullptr, {}, false};
+const ScriptClass TextureClass{kTextureType, nullptr, 0, kMethods, kStatics, nullptr};

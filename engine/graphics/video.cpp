@@ -1,5 +1,4 @@
 #include "graphics/video.h"
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include "graphics/renderer.h"
@@ -13,22 +12,25 @@ bool InitVideo(Log* log) {
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "x11") == 0) InstallX11ErrorHandlers();
+    if (driver && std::strcmp(driver, "x11") == 0) InstallX11ErrorHandlers(log);
     SDL_ShowCursor(0);
-    // Registered before the driver registers ShutdownVideo, so it runs after it.
-    std::atexit(SDL_Quit);
     return true;
 }
 
 void ShutdownVideo() {
     // Nothing will show what is still batched, and the context may be gone already.
     g_renderer.close();
-    // The input module's SDL_Quit may already have torn the window down with SDL.
-    if (g_video.window && SDL_WasInit(SDL_INIT_VIDEO)) {
-        if (g_video.glContext) SDL_GL_DeleteContext(g_video.glContext);
-        SDL_DestroyWindow(g_video.window);
+    // If SDL has already quit it has torn the window down with it: only forget the handles.
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        g_video.glContext.release();
+        g_video.window.release();
     }
+    // The context before its window.
+    g_video.glContext.reset();
+    g_video.window.reset();
     g_video = VideoState();
-    // Quitting a subsystem that is no longer running is a no-op in SDL.
+    // Quitting a subsystem that is no longer running is a no-op in SDL. This closes the
+    // display connection (a lost one ends the process here, with the log line).
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ForgetX11ErrorLog();
 }

@@ -46,13 +46,13 @@ bool IsListedModeFormat(Uint32 format) {
 
 bool OpenVideoWindow(int32_t width, int32_t height, bool fullscreen) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
-    SDL_Window* window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, width, height, flags);
+    WindowPtr window(SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED,
+                                      SDL_WINDOWPOS_CENTERED, width, height, flags));
     if (!window) return false;
-    g_video.window = window;
+    g_video.window = std::move(window);
     g_video.windowWidth = width;
     g_video.windowHeight = height;
-    g_video.glContext = SDL_GL_CreateContext(window);
+    g_video.glContext.reset(SDL_GL_CreateContext(g_video.window.get()));
     SetInitialGlState(width, height);
     g_renderer.open(width, height);
     return true;
@@ -66,20 +66,19 @@ void SetVideoWindowIcon(Canvas* canvas) {
     const CanvasSize fit = FitWithin(canvas->getWidth(), canvas->getHeight(), kMaxIconSide);
     Ref<Canvas> icon = Ref<Canvas>::share(canvas);
     if (fit.width != canvas->getWidth() || fit.height != canvas->getHeight())
-        icon = Ref<Canvas>::adopt(NewShrunkCanvas(*canvas, fit.width, fit.height));
+        icon = NewShrunkCanvas(*canvas, fit.width, fit.height);
     // Describes the icon's bytes R, G, B, A in place; SDL copies them into the icon.
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(
         icon->getPixels(), icon->getWidth(), icon->getHeight(), 32, icon->getWidth() * 4,
-        SDL_PIXELFORMAT_RGBA32);
+        SDL_PIXELFORMAT_RGBA32));
     if (!surface) return;
-    SDL_SetWindowIcon(g_video.window, surface);
-    SDL_FreeSurface(surface);
+    SDL_SetWindowIcon(g_video.window.get(), surface.get());
 }
 
 void LoadDefaultWindowIcon() {
-    Ref<File> file = Ref<File>::adopt(OpenFile(kWindowIconPath, File::IN));
+    Ref<File> file = OpenFile(kWindowIconPath, File::IN);
     if (!file) return;
-    Ref<Canvas> icon = Ref<Canvas>::adopt(LoadImage(file.get()));
+    Ref<Canvas> icon = LoadImage(file.get());
     if (icon) SetVideoWindowIcon(icon.get());
 }
 
@@ -96,15 +95,15 @@ std::vector<VideoMode> GetVideoModes() {
     return modes;
 }
 
-const char* GetVideoWindowTitle() { return SDL_GetWindowTitle(g_video.window); }
+const char* GetVideoWindowTitle() { return SDL_GetWindowTitle(g_video.window.get()); }
 
-void SetVideoWindowTitle(const char* title) { SDL_SetWindowTitle(g_video.window, title); }
+void SetVideoWindowTitle(const char* title) { SDL_SetWindowTitle(g_video.window.get(), title); }
 
 bool IsVideoWindowFullscreen() {
-    return (SDL_GetWindowFlags(g_video.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    return (SDL_GetWindowFlags(g_video.window.get()) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void SetVideoWindowFullscreen(bool fullscreen) {
     g_renderer.flush();
-    SDL_SetWindowFullscreen(g_video.window, fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
+    SDL_SetWindowFullscreen(g_video.window.get(), fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
 }

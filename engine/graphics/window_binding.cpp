@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include "graphics/graphics_binding.h"
-#include "graphics/graphics_functions.h"
+#include "graphics/function_tables_binding.h"
 #include "graphics/window.h"
 
 namespace {
@@ -123,14 +123,14 @@ SQInteger setWindowIcon(HSQUIRRELVM v) {
 }  // namespace
 
 const FunctionEntry kWindowFunctions[] = {
-    {"GetSupportedVideoModes", "GetSupportedVideoModes", getSupportedVideoModes},
-    {"OpenWindow", "OpenWindow", openWindow},
-    {"IsWindowOpen", "IsWindowOpen", isWindowOpen},
-    {"GetWindowWidth", "GetWindowWidth", getWindowWidth},
-    {"GetWindowHeight", "GetWindowHeight", getWindowHeight},
-    {"IsWindowFullscreen", "IsWindowFullscreen", isWindowFullscreen},
-    {"SetWindowFullscreen", "SetWindowFullscreen", setWindowFullscreen},
-    {"GetWindowTitle", "GetWindowTitle", getWindowTitle},
-    {"SetWindowTitle", "SetWindowTitle", setWindowTitle},
-    {"SetWindowIcon", "SetWindowIcon", setWindowIcon},
-    {nullptr, nullptr, nullptr}};
+    {"GetSupportedVideoModes", getSupportedVideoModes},
+    {"OpenWindow", openWindow},
+    {"IsWindowOpen", isWindowOpen},
+    {"GetWindowWidth", getWindowWidth},
+    {"GetWindowHeight", getWindowHeight},
+    {"IsWindowFullscreen", isWindowFullscreen},
+    {"SetWindowFullscreen", setWindowFullscreen},
+    {"GetWindowTitle", getWindowTitle},
+    {"SetWindowTitle", setWindowTitle},
+    {"SetWindowIcon", setWindowIcon},
+    {nullptr, nullptr}};

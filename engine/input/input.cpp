@@ -1,7 +1,5 @@
 #include "input/input.h"
 
-#include <cstdlib>
-
 #include <SDL.h>
 
 #include "core/log.h"
@@ -23,8 +21,10 @@ bool InitInput(Log* log) {
         LogMessage(log, Error) << "Failed initializing SDL: " << SDL_GetError();
         return false;
     }
-    std::atexit(SDL_Quit);
-    if (!OpenJoysticks(log)) return false;
+    if (!OpenJoysticks(log)) {
+        CloseJoysticks();  // nothing runs that could use them
+        return false;
+    }
     keyState = SDL_GetKeyboardState(&keyStateLength);
     return true;
 }

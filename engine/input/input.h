@@ -8,8 +8,8 @@ class Log;
 // plugged in later are not seen. Queries about a joystick that is not in the list answer
 // as for a missing device (0, false, centred hat, -1), never as an error.
 
-// Starts SDL's joystick and haptic subsystems, registers SDL_Quit with atexit and opens
-// every joystick present. Failures are logged as Error lines and answered false.
+// Starts SDL's joystick and haptic subsystems and opens every joystick present. Failures
+// are logged as Error lines and answered false. SDL itself is quit by the driver.
 bool InitInput(Log* log);
 // Closes every joystick and haptic device and stops both subsystems.
 void ShutdownInput();

@@ -33,17 +33,17 @@ void NewIntegerSlot(HSQUIRRELVM v, const char* name, int32_t value) {
     sq_newslot(v, -3, SQFalse);
 }
 
-SQInteger UpdateInputFn(HSQUIRRELVM) {
+SQInteger updateInput(HSQUIRRELVM) {
     UpdateInput();
     return 0;
 }
 
-SQInteger AreEventsPendingFn(HSQUIRRELVM v) {
+SQInteger areEventsPending(HSQUIRRELVM v) {
     sq_pushbool(v, AreEventsPending());
     return 1;
 }
 
-SQInteger GetEventFn(HSQUIRRELVM v) {
+SQInteger getEvent(HSQUIRRELVM v) {
     InputEvent event;
     if (!GetEvent(event)) {
         sq_pushnull(v);
@@ -60,12 +60,12 @@ SQInteger GetEventFn(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger ClearEventsFn(HSQUIRRELVM) {
+SQInteger clearEvents(HSQUIRRELVM) {
     ClearEvents();
     return 0;
 }
 
-SQInteger IsKeyDownFn(HSQUIRRELVM v) {
+SQInteger isKeyDown(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(1);
     SQInteger key = args.integer(1, "key");
@@ -74,17 +74,17 @@ SQInteger IsKeyDownFn(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger GetMouseXFn(HSQUIRRELVM v) {
+SQInteger getMouseX(HSQUIRRELVM v) {
     sq_pushinteger(v, GetMouseX());
     return 1;
 }
 
-SQInteger GetMouseYFn(HSQUIRRELVM v) {
+SQInteger getMouseY(HSQUIRRELVM v) {
     sq_pushinteger(v, GetMouseY());
     return 1;
 }
 
-SQInteger IsMouseButtonDownFn(HSQUIRRELVM v) {
+SQInteger isMouseButtonDown(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(1);
     SQInteger button = args.integer(1, "button");
@@ -93,12 +93,12 @@ SQInteger IsMouseButtonDownFn(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger GetNumJoysticksFn(HSQUIRRELVM v) {
+SQInteger getNumJoysticks(HSQUIRRELVM v) {
     sq_pushinteger(v, GetNumJoysticks());
     return 1;
 }
 
-SQInteger GetJoystickNameFn(HSQUIRRELVM v) {
+SQInteger getJoystickName(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(1);
     SQInteger joy = args.integer(1, "joy");
@@ -112,7 +112,7 @@ SQInteger GetJoystickNameFn(HSQUIRRELVM v) {
 
 // The three count queries differ only in the operation.
 template <int32_t (*Count)(int32_t)>
-SQInteger JoystickCountFn(HSQUIRRELVM v) {
+SQInteger joystickCount(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(1);
     SQInteger joy = args.integer(1, "joy");
@@ -121,7 +121,7 @@ SQInteger JoystickCountFn(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger IsJoystickButtonDownFn(HSQUIRRELVM v) {
+SQInteger isJoystickButtonDown(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(2);
     SQInteger joy = args.integer(1, "joy");
@@ -131,7 +131,7 @@ SQInteger IsJoystickButtonDownFn(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger GetJoystickAxisFn(HSQUIRRELVM v) {
+SQInteger getJoystickAxis(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(2);
     SQInteger joy = args.integer(1, "joy");
@@ -141,7 +141,7 @@ SQInteger GetJoystickAxisFn(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger GetJoystickHatFn(HSQUIRRELVM v) {
+SQInteger getJoystickHat(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(2);
     SQInteger joy = args.integer(1, "joy");
@@ -151,7 +151,7 @@ SQInteger GetJoystickHatFn(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger IsJoystickHapticFn(HSQUIRRELVM v) {
+SQInteger isJoystickHaptic(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(1);
     SQInteger joy = args.integer(1, "joy");
@@ -160,7 +160,7 @@ SQInteger IsJoystickHapticFn(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger CreateJoystickForceFn(HSQUIRRELVM v) {
+SQInteger createJoystickForce(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(3);
     SQInteger joy = args.integer(1, "joy");
@@ -175,7 +175,7 @@ SQInteger CreateJoystickForceFn(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger ApplyJoystickForceFn(HSQUIRRELVM v) {
+SQInteger applyJoystickForce(HSQUIRRELVM v) {
     Args args(v);
     args.atLeast(2);
     SQInteger joy = args.integer(1, "joy");
@@ -187,7 +187,7 @@ SQInteger ApplyJoystickForceFn(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger StopJoystickForceFn(HSQUIRRELVM v) {
+SQInteger stopJoystickForce(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(2);
     SQInteger joy = args.integer(1, "joy");
@@ -197,7 +197,7 @@ SQInteger StopJoystickForceFn(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger StopAllJoystickForcesFn(HSQUIRRELVM v) {
+SQInteger stopAllJoystickForces(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(1);
     SQInteger joy = args.integer(1, "joy");
@@ -206,7 +206,7 @@ SQInteger StopAllJoystickForcesFn(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger DestroyJoystickForceFn(HSQUIRRELVM v) {
+SQInteger destroyJoystickForce(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(2);
     SQInteger joy = args.integer(1, "joy");
@@ -217,29 +217,29 @@ SQInteger DestroyJoystickForceFn(HSQUIRRELVM v) {
 }
 
 const FunctionEntry kFunctions[] = {
-    {"UpdateInput", "UpdateInput", UpdateInputFn},
-    {"AreEventsPending", "AreEventsPending", AreEventsPendingFn},
-    {"GetEvent", "GetEvent", GetEventFn},
-    {"ClearEvents", "ClearEvents", ClearEventsFn},
-    {"IsKeyDown", "IsKeyDown", IsKeyDownFn},
-    {"GetMouseX", "GetMouseX", GetMouseXFn},
-    {"GetMouseY", "GetMouseY", GetMouseYFn},
-    {"IsMouseButtonDown", "IsMouseButtonDown", IsMouseButtonDownFn},
-    {"GetNumJoysticks", "GetNumJoysticks", GetNumJoysticksFn},
-    {"GetJoystickName", "GetJoystickName", GetJoystickNameFn},
-    {"GetNumJoystickButtons", "GetNumJoystickButtons", JoystickCountFn<GetNumJoystickButtons>},
-    {"GetNumJoystickAxes", "GetNumJoystickAxes", JoystickCountFn<GetNumJoystickAxes>},
-    {"GetNumJoystickHats", "GetNumJoystickHats", JoystickCountFn<GetNumJoystickHats>},
-    {"IsJoystickButtonDown", "IsJoystickButtonDown", IsJoystickButtonDownFn},
-    {"GetJoystickAxis", "GetJoystickAxis", GetJoystickAxisFn},
-    {"GetJoystickHat", "GetJoystickHat", GetJoystickHatFn},
-    {"IsJoystickHaptic", "IsJoystickHaptic", IsJoystickHapticFn},
-    {"CreateJoystickForce", "CreateJoystickForce", CreateJoystickForceFn},
-    {"ApplyJoystickForce", "ApplyJoystickForce", ApplyJoystickForceFn},
-    {"StopJoystickForce", "StopJoystickForce", StopJoystickForceFn},
-    {"StopAllJoystickForces", "StopAllJoystickForces", StopAllJoystickForcesFn},
-    {"DestroyJoystickForce", "DestroyJoystickForce", DestroyJoystickForceFn},
-    {nullptr, nullptr, nullptr},
+    {"UpdateInput", updateInput},
+    {"AreEventsPending", areEventsPending},
+    {"GetEvent", getEvent},
+    {"ClearEvents", clearEvents},
+    {"IsKeyDown", isKeyDown},
+    {"GetMouseX", getMouseX},
+    {"GetMouseY", getMouseY},
+    {"IsMouseButtonDown", isMouseButtonDown},
+    {"GetNumJoysticks", getNumJoysticks},
+    {"GetJoystickName", getJoystickName},
+    {"GetNumJoystickButtons", joystickCount<GetNumJoystickButtons>},
+    {"GetNumJoystickAxes", joystickCount<GetNumJoystickAxes>},
+    {"GetNumJoystickHats", joystickCount<GetNumJoystickHats>},
+    {"IsJoystickButtonDown", isJoystickButtonDown},
+    {"GetJoystickAxis", getJoystickAxis},
+    {"GetJoystickHat", getJoystickHat},
+    {"IsJoystickHaptic", isJoystickHaptic},
+    {"CreateJoystickForce", createJoystickForce},
+    {"ApplyJoystickForce", applyJoystickForce},
+    {"StopJoystickForce", stopJoystickForce},
+    {"StopAllJoystickForces", stopAllJoystickForces},
+    {"DestroyJoystickForce", destroyJoystickForce},
+    {nullptr, nullptr},
 };
 
 const ConstantEntry kConstants[] = {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "core/log.h"
+#include "core/unique_handle.h"
 #include "input/codes.h"
 #include "input/force_effect.h"
 #include "input/input.h"
@@ -10,9 +11,12 @@
 
 namespace {
 
+using JoystickPtr = UniqueHandle<SDL_Joystick, SDL_JoystickClose>;
+using HapticPtr = UniqueHandle<SDL_Haptic, SDL_HapticClose>;
+
 struct JoystickEntry {
-    SDL_Joystick* joystick;
-    SDL_Haptic* haptic;  // null when the device has no force feedback
+    JoystickPtr joystick;
+    HapticPtr haptic;  // null when the device has no force feedback; closed before its joystick
     SDL_JoystickID instance;
 };
 
@@ -25,7 +29,7 @@ const JoystickEntry* Find(int32_t joy) {
 
 SDL_Haptic* FindHaptic(int32_t joy) {
     const JoystickEntry* entry = Find(joy);
-    return entry ? entry->haptic : nullptr;
+    return entry ? entry->haptic.get() : nullptr;
 }
 
 // Axis positions are read as percentages; in single precision this constant is slightly
@@ -38,28 +42,23 @@ bool OpenJoysticks(Log* log) {
     const int count = SDL_NumJoysticks();
     joysticks.reserve(count > 0 ? static_cast<size_t>(count) : 0);
     for (int i = 0; i < count; ++i) {
-        SDL_Joystick* joystick = SDL_JoystickOpen(i);
+        JoystickPtr joystick(SDL_JoystickOpen(i));
         if (!joystick) {
             const char* name = SDL_JoystickNameForIndex(i);
             LogMessage(log, Error) << "Failed opening joystick " << i << " '" << (name ? name : "")
                                    << "': " << SDL_GetError();
             return false;
         }
-        SDL_Haptic* haptic = SDL_JoystickIsHaptic(joystick) == SDL_TRUE
-                                 ? SDL_HapticOpenFromJoystick(joystick)
-                                 : nullptr;
-        joysticks.push_back({joystick, haptic, SDL_JoystickInstanceID(joystick)});
+        HapticPtr haptic(SDL_JoystickIsHaptic(joystick.get()) == SDL_TRUE
+                             ? SDL_HapticOpenFromJoystick(joystick.get())
+                             : nullptr);
+        const SDL_JoystickID instance = SDL_JoystickInstanceID(joystick.get());
+        joysticks.push_back({std::move(joystick), std::move(haptic), instance});
     }
     return true;
 }
 
-void CloseJoysticks() {
-    for (const JoystickEntry& entry : joysticks) {
-        if (entry.haptic) SDL_HapticClose(entry.haptic);
-        SDL_JoystickClose(entry.joystick);
-    }
-    joysticks.clear();
-}
+void CloseJoysticks() { joysticks.clear(); }
 
 int32_t JoystickNumberOf(SDL_JoystickID instance) {
     for (size_t i = 0; i < joysticks.size(); ++i)
@@ -73,34 +72,34 @@ const char* GetJoystickName(int32_t joy) { return SDL_JoystickNameForIndex(joy);
 
 int32_t GetNumJoystickButtons(int32_t joy) {
     const JoystickEntry* entry = Find(joy);
-    return entry ? SDL_JoystickNumButtons(entry->joystick) : 0;
+    return entry ? SDL_JoystickNumButtons(entry->joystick.get()) : 0;
 }
 
 int32_t GetNumJoystickAxes(int32_t joy) {
     const JoystickEntry* entry = Find(joy);
-    return entry ? SDL_JoystickNumAxes(entry->joystick) : 0;
+    return entry ? SDL_JoystickNumAxes(entry->joystick.get()) : 0;
 }
 
 int32_t GetNumJoystickHats(int32_t joy) {
     const JoystickEntry* entry = Find(joy);
-    return entry ? SDL_JoystickNumHats(entry->joystick) : 0;
+    return entry ? SDL_JoystickNumHats(entry->joystick.get()) : 0;
 }
 
 bool IsJoystickButtonDown(int32_t joy, int32_t button) {
     const JoystickEntry* entry = Find(joy);
-    return entry && SDL_JoystickGetButton(entry->joystick, button) != 0;
+    return entry && SDL_JoystickGetButton(entry->joystick.get(), button) != 0;
 }
 
 int32_t GetJoystickAxis(int32_t joy, int32_t axis) {
     const JoystickEntry* entry = Find(joy);
     if (!entry) return 0;
-    return static_cast<int32_t>(SDL_JoystickGetAxis(entry->joystick, axis) / kAxisPerPercent);
+    return static_cast<int32_t>(SDL_JoystickGetAxis(entry->joystick.get(), axis) / kAxisPerPercent);
 }
 
 int32_t GetJoystickHat(int32_t joy, int32_t hat) {
     const JoystickEntry* entry = Find(joy);
     if (!entry) return JOY_HAT_CENTERED;
-    return HatToCode(SDL_JoystickGetHat(entry->joystick, hat));
+    return HatToCode(SDL_JoystickGetHat(entry->joystick.get(), hat));
 }
 
 bool IsJoystickHaptic(int32_t joy) { return FindHaptic(joy) != nullptr; }

@@ -30,17 +30,10 @@ void GrowBlob(Blob* blob, int64_t n) {
     blob->capacity_ = static_cast<int32_t>(capacity);
 }
 
-Blob* NewBlob(int32_t size) {
-    Blob* blob = new (std::nothrow) Blob();
+Ref<Blob> NewBlob(int32_t size) {
+    Ref<Blob> blob = Ref<Blob>::adopt(new (std::nothrow) Blob());
     if (!blob) throw OutOfMemory();
-    if (size > 0) {
-        try {
-            blob->setSize(size);
-        } catch (...) {
-            blob->unref();
-            throw;
-        }
-    }
+    if (size > 0) blob->setSize(size);
     return blob;
 }
 

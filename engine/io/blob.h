@@ -47,8 +47,8 @@ private:
     bool eof_ = false;
 };
 
-// A new blob of size uninitialised bytes, owned by the caller (count 1), position 0.
-Blob* NewBlob(int32_t size);
+// A new blob of size uninitialised bytes, position 0.
+Ref<Blob> NewBlob(int32_t size);
 
 // Makes the capacity at least n (the next power of two); never shrinks, never changes size,
 // position or the bytes in use. Takes 64 bits so callers can pass sums without overflow.

@@ -13,9 +13,9 @@ namespace {
 // than the data really there.
 constexpr int32_t kLoadChunk = 1 << 20;
 
-Blob* NewBlobCopy(const uint8_t* data, int64_t size) {
+Ref<Blob> NewBlobCopy(const uint8_t* data, int64_t size) {
     if (size > Blob::kMaxCapacity) throw OutOfMemory();
-    Blob* blob = NewBlob(static_cast<int32_t>(size));
+    Ref<Blob> blob = NewBlob(static_cast<int32_t>(size));
     if (size > 0) std::memcpy(blob->data(), data, static_cast<size_t>(size));
     return blob;
 }
@@ -27,9 +27,9 @@ SQInteger constructor(HSQUIRRELVM v) {
     SQInteger value = args.optInteger(2, "value", -1);
     args.check(size >= 0, "Invalid size");
     if (args.failed()) return args.error();
-    Blob* blob = NewBlob(size);
+    Ref<Blob> blob = NewBlob(size);
     if (value >= 0 && size > 0) std::memset(blob->data(), value & 0xFF, size);
-    AttachObject(v, blob);
+    AttachObject(v, std::move(blob));
     return 0;
 }
 
@@ -143,7 +143,7 @@ SQInteger concat(HSQUIRRELVM v) {
     Blob* other = args.instance<Blob>(1, "blob", kBlobType);
     if (args.failed()) return args.error();
     int64_t total = int64_t(self->size()) + other->size();
-    Ref<Blob> result = Ref<Blob>::adopt(NewBlobCopy(self->data(), self->size()));
+    Ref<Blob> result = NewBlobCopy(self->data(), self->size());
     if (other->size() > 0) {
         GrowBlob(result.get(), total);
         result->setSize(static_cast<int32_t>(total));
@@ -174,7 +174,7 @@ SQInteger toString(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger get(HSQUIRRELVM v) {
+SQInteger metaGet(HSQUIRRELVM v) {
     Args args(v);
     Blob* self = args.self<Blob>(kBlobType);
     args.exactCount(1);
@@ -198,7 +198,7 @@ SQInteger get(HSQUIRRELVM v) {
     return ThrowMissingMember(v);
 }
 
-SQInteger set(HSQUIRRELVM v) {
+SQInteger metaSet(HSQUIRRELVM v) {
     Args args(v);
     Blob* self = args.self<Blob>(kBlobType);
     args.exactCount(2);
@@ -221,7 +221,7 @@ SQInteger set(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger toDisplayString(HSQUIRRELVM v) {
+SQInteger metaTostring(HSQUIRRELVM v) {
     Args args(v);
     Blob* self = args.self<Blob>(kBlobType);
     if (args.failed()) return args.error();
@@ -234,7 +234,7 @@ SQInteger toDisplayString(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger nexti(HSQUIRRELVM v) {
+SQInteger metaNexti(HSQUIRRELVM v) {
     Args args(v);
     Blob* self = args.self<Blob>(kBlobType);
     args.exactCount(1);
@@ -242,7 +242,7 @@ SQInteger nexti(HSQUIRRELVM v) {
     return PushNextIndex(args, self->size());
 }
 
-SQInteger cloned(HSQUIRRELVM v) {
+SQInteger metaCloned(HSQUIRRELVM v) {
     Args args(v);
     args.selfIsInstance(kBlobType);
     args.exactCount(1);
@@ -258,12 +258,12 @@ SQInteger fromString(HSQUIRRELVM v) {
     SQInteger length = 0;
     const char* text = args.string(1, "str", &length);
     if (args.failed()) return args.error();
-    Ref<Blob> blob = Ref<Blob>::adopt(NewBlobCopy(reinterpret_cast<const uint8_t*>(text), length));
+    Ref<Blob> blob = NewBlobCopy(reinterpret_cast<const uint8_t*>(text), length);
     PushBlob(v, blob.get());
     return 1;
 }
 
-SQInteger dump(HSQUIRRELVM v) {
+SQInteger metaDump(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = nullptr;
     Blob* blob = BeginDumpOf<Blob>(args, kBlobType, &stream);
@@ -284,7 +284,7 @@ SQInteger dump(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger load(HSQUIRRELVM v) {
+SQInteger metaLoad(HSQUIRRELVM v) {
     Args args(v);
     IStream* stream = BeginLoad(args);
     if (args.failed()) return args.error();
@@ -292,7 +292,7 @@ SQInteger load(HSQUIRRELVM v) {
     int32_t size = in.i32();
     if (!in.ok()) return RaiseScriptError(v, "Read error");
     if (size < 0) return RaiseScriptError(v, "Invalid size");
-    Ref<Blob> blob = Ref<Blob>::adopt(NewBlob(std::min(size, kLoadChunk)));
+    Ref<Blob> blob = NewBlob(std::min(size, kLoadChunk));
     int32_t done = 0;
     while (done < size) {
         int32_t piece = std::min(size - done, kLoadChunk);
@@ -305,37 +305,37 @@ SQInteger load(HSQUIRRELVM v) {
 }
 
 const FunctionEntry kMethods[] = {
-    {"constructor", "Blob.constructor", constructor},
-    {"getSize", "Blob.getSize", getSize},
-    {"getCapacity", "Blob.getCapacity", getCapacity},
-    {"clear", "Blob.clear", clear},
-    {"reset", "Blob.reset", reset},
-    {"resize", "Blob.resize", resize},
-    {"bloat", "Blob.bloat", bloat},
-    {"reserve", "Blob.reserve", reserve},
-    {"doubleCapacity", "Blob.doubleCapacity", doubleCapacity},
-    {"assign", "Blob.assign", assign},
-    {"append", "Blob.append", append},
-    {"concat", "Blob.concat", concat},
-    {"swap2", "Blob.swap2", swap<2>},
-    {"swap4", "Blob.swap4", swap<4>},
-    {"swap8", "Blob.swap8", swap<8>},
-    {"toString", "Blob.toString", toString},
-    {"_add", "Blob._add", concat},
-    {"_get", "Blob._get", get},
-    {"_set", "Blob._set", set},
-    {"_typeof", "Blob._typeof", TypeOf<kBlobType>},
-    {"_tostring", "Blob._tostring", toDisplayString},
-    {"_nexti", "Blob._nexti", nexti},
-    {"_cloned", "Blob._cloned", cloned},
-    {nullptr, nullptr, nullptr}};
+    {"constructor", constructor},
+    {"getSize", getSize},
+    {"getCapacity", getCapacity},
+    {"clear", clear},
+    {"reset", reset},
+    {"resize", resize},
+    {"bloat", bloat},
+    {"reserve", reserve},
+    {"doubleCapacity", doubleCapacity},
+    {"assign", assign},
+    {"append", append},
+    {"concat", concat},
+    {"swap2", swap<2>},
+    {"swap4", swap<4>},
+    {"swap8", swap<8>},
+    {"toString", toString},
+    {"_add", concat},
+    {"_get", metaGet},
+    {"_set", metaSet},
+    {"_typeof", TypeOf<kBlobType>},
+    {"_tostring", metaTostring},
+    {"_nexti", metaNexti},
+    {"_cloned", metaCloned},
+    {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {
-    {"FromString", "Blob.FromString", fromString},
-    {"_dump", "Blob._dump", dump},
-    {"_load", "Blob._load", load},
-    {nullptr, nullptr, nullptr}};
+    {"FromString", fromString},
+    {"_dump", metaDump},
+    {"_load", metaLoad},
+    {nullptr, nullptr}};
 
 }  // namespace
 
-ScriptClass BlobClass{kBlobType, &StreamClass, 0, kMethods, kStatics, nullptr, {}, false};
+const ScriptClass BlobClass{kBlobType, &StreamClass, 0, kMethods, kStatics, nullptr};

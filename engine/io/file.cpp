@@ -94,16 +94,13 @@ bool File::flush() { return handle_ && std::fflush(handle_) == 0; }
 
 bool File::eof() { return !handle_ || std::feof(handle_) != 0; }
 
-File* OpenFile(const std::string& virtualPath, int32_t mode) {
+Ref<File> OpenFile(const std::string& virtualPath, int32_t mode) {
     const int flags = File::OpenFlags(mode);
     if (flags < 0) return nullptr;
     std::string normalized;
     UniqueFd fd = OpenPath(virtualPath, flags, kNewFileMode, &normalized);
     if (!fd) return nullptr;
-    File* file = new File();
-    if (!file->open(mode, std::move(fd), normalized)) {
-        file->unref();
-        return nullptr;
-    }
+    Ref<File> file = Ref<File>::adopt(new File());
+    if (!file->open(mode, std::move(fd), normalized)) return nullptr;
     return file;
 }

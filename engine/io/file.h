@@ -45,6 +45,6 @@ private:
     std::string name_;
 };
 
-// Opens a file by virtual path. Null when the path is rejected or the file cannot be opened;
-// otherwise the file, named by its virtual path, with its one reference owned by the caller.
-File* OpenFile(const std::string& virtualPath, int32_t mode);
+// Opens a file by virtual path. Empty when the path is rejected or the file cannot be
+// opened; otherwise the file, named by its virtual path.
+Ref<File> OpenFile(const std::string& virtualPath, int32_t mode);

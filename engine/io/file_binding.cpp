@@ -14,7 +14,7 @@ SQInteger getName(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger toDisplayString(HSQUIRRELVM v) {
+SQInteger metaTostring(HSQUIRRELVM v) {
     Args args(v);
     File* self = args.self<File>(kFileType);
     if (args.failed()) return args.error();
@@ -40,26 +40,25 @@ SQInteger open(HSQUIRRELVM v) {
     args.check(mode == File::IN || mode == File::OUT || mode == File::APPEND, "Invalid mode");
     if (args.failed()) return args.error();
     // The whole name, zero bytes included: the path resolver refuses such a name.
-    File* file = OpenFile(std::string(filename, size_t(length)), mode);
+    Ref<File> file = OpenFile(std::string(filename, size_t(length)), mode);
     if (!file) return RaiseScriptError(v, "Could not open file '%s'", filename);
-    PushFile(v, file);
-    file->unref();
+    PushFile(v, file.get());
     return 1;
 }
 
 const FunctionEntry kMethods[] = {
-    {"getName", "File.getName", getName},
-    {"_typeof", "File._typeof", TypeOf<kFileType>},
-    {"_tostring", "File._tostring", toDisplayString},
-    {nullptr, nullptr, nullptr}};
+    {"getName", getName},
+    {"_typeof", TypeOf<kFileType>},
+    {"_tostring", metaTostring},
+    {nullptr, nullptr}};
 
 const FunctionEntry kStatics[] = {
-    {"Open", "File.Open", open},
-    {nullptr, nullptr, nullptr}};
+    {"Open", open},
+    {nullptr, nullptr}};
 
 const ConstantEntry kConstants[] = {
     {"IN", File::IN}, {"OUT", File::OUT}, {"APPEND", File::APPEND}, {nullptr, 0}};
 
 }  // namespace
 
-ScriptClass FileClass{kFileType, &StreamClass, 0, kMethods, kStatics, kConstants, {}, false};
+const ScriptClass FileClass{kFileType, &StreamClass, 0, kMethods, kStatics, kConstants};

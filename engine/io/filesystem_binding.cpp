@@ -18,7 +18,7 @@ bool PathArg(Args& args, SQInteger k, const char* name, std::string& path) {
 }
 
 template <bool (*Query)(const std::string&)>
-SQInteger QueryPath(HSQUIRRELVM v) {
+SQInteger queryPath(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(1);
     std::string path;
@@ -27,7 +27,7 @@ SQInteger QueryPath(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger GetFileModTime(HSQUIRRELVM v) {
+SQInteger getFileModTime(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(1);
     std::string path;
@@ -46,7 +46,7 @@ const PathChange kCreateDirectory{"directory", MakeDirectory, "Could not create 
 const PathChange kRemoveFile{"filename", RemovePath, "Could not remove file or directory"};
 
 template <const PathChange& Change>
-SQInteger ChangePath(HSQUIRRELVM v) {
+SQInteger changePath(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(1);
     std::string path;
@@ -55,7 +55,7 @@ SQInteger ChangePath(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger RenameFile(HSQUIRRELVM v) {
+SQInteger renameFile(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(2);
     std::string from, to;
@@ -65,7 +65,7 @@ SQInteger RenameFile(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger GetFileList(HSQUIRRELVM v) {
+SQInteger getFileList(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(1);
     std::string path;
@@ -83,12 +83,12 @@ SQInteger GetFileList(HSQUIRRELVM v) {
 }  // namespace
 
 const FunctionEntry kFileSystemFunctions[] = {
-    {"DoesFileExist", "DoesFileExist", QueryPath<PathExists>},
-    {"IsRegularFile", "IsRegularFile", QueryPath<PathIsRegularFile>},
-    {"IsDirectory", "IsDirectory", QueryPath<PathIsDirectory>},
-    {"GetFileModTime", "GetFileModTime", GetFileModTime},
-    {"CreateDirectory", "CreateDirectory", ChangePath<kCreateDirectory>},
-    {"RemoveFile", "RemoveFile", ChangePath<kRemoveFile>},
-    {"RenameFile", "RenameFile", RenameFile},
-    {"GetFileList", "GetFileList", GetFileList},
-    {nullptr, nullptr, nullptr}};
+    {"DoesFileExist", queryPath<PathExists>},
+    {"IsRegularFile", queryPath<PathIsRegularFile>},
+    {"IsDirectory", queryPath<PathIsDirectory>},
+    {"GetFileModTime", getFileModTime},
+    {"CreateDirectory", changePath<kCreateDirectory>},
+    {"RemoveFile", changePath<kRemoveFile>},
+    {"RenameFile", renameFile},
+    {"GetFileList", getFileList},
+    {nullptr, nullptr}};

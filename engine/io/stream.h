@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include "io/refcounted.h"
+#include "core/refcounted.h"
 
 // The one byte-stream interface of the engine. Offsets, sizes and positions are signed
 // 32-bit; a caller treats any transfer shorter than it asked for as failure.

@@ -78,7 +78,7 @@ SQInteger read(HSQUIRRELVM v) {
     SQInteger size = args.integer(1, "size");
     args.check(size >= 0, "Invalid size");
     if (args.failed()) return args.error();
-    Ref<Blob> blob = Ref<Blob>::adopt(NewBlob(size));
+    Ref<Blob> blob = NewBlob(size);
     if (size > 0 && self->read(blob->data(), size) != size)
         return RaiseScriptError(v, "Read error");
     PushBlob(v, blob.get());
@@ -199,30 +199,30 @@ SQInteger writeString(HSQUIRRELVM v) {
 }
 
 const FunctionEntry kMethods[] = {
-    {"isOpen", "Stream.isOpen", queryBool<&IStream::isOpen>},
-    {"isReadable", "Stream.isReadable", queryBool<&IStream::isReadable>},
-    {"isWriteable", "Stream.isWriteable", queryBool<&IStream::isWriteable>},
-    {"close", "Stream.close", close},
-    {"tell", "Stream.tell", tell},
-    {"seek", "Stream.seek", seek},
-    {"read", "Stream.read", read},
-    {"write", "Stream.write", write},
-    {"flush", "Stream.flush", queryBool<&IStream::flush>},
-    {"eof", "Stream.eof", queryBool<&IStream::eof>},
-    {"readNumber", "Stream.readNumber", readNumber},
-    {"readString", "Stream.readString", readString},
-    {"writeNumber", "Stream.writeNumber", writeNumber},
-    {"writeString", "Stream.writeString", writeString},
-    {nullptr, nullptr, nullptr}};
+    {"isOpen", queryBool<&IStream::isOpen>},
+    {"isReadable", queryBool<&IStream::isReadable>},
+    {"isWriteable", queryBool<&IStream::isWriteable>},
+    {"close", close},
+    {"tell", tell},
+    {"seek", seek},
+    {"read", read},
+    {"write", write},
+    {"flush", queryBool<&IStream::flush>},
+    {"eof", queryBool<&IStream::eof>},
+    {"readNumber", readNumber},
+    {"readString", readString},
+    {"writeNumber", writeNumber},
+    {"writeString", writeString},
+    {nullptr, nullptr}};
 
 const ConstantEntry kConstants[] = {
     {"BEG", IStream::BEG}, {"CUR", IStream::CUR}, {"END", IStream::END}, {nullptr, 0}};
 
 }  // namespace
 
-ScriptClass StreamClass{kStreamType, nullptr, 0, kMethods, nullptr, kConstants, {}, false};
+const ScriptClass StreamClass{kStreamType, nullptr, 0, kMethods, nullptr, kConstants};
 
 void RegisterStreams(HSQUIRRELVM v) {
-    static ScriptClass* const kClasses[] = {&StreamClass, &BlobClass, &FileClass, nullptr};
+    static const ScriptClass* const kClasses[] = {&StreamClass, &BlobClass, &FileClass, nullptr};
     RegisterModule(v, kClasses, kFileSystemFunctions, nullptr);
 }

@@ -6,9 +6,9 @@
 #include "io/file.h"
 #include "script/binding.h"
 
-extern ScriptClass StreamClass;
-extern ScriptClass BlobClass;
-extern ScriptClass FileClass;
+extern const ScriptClass StreamClass;
+extern const ScriptClass BlobClass;
+extern const ScriptClass FileClass;
 
 // New instance (constructor not run) holding one more reference to the native object, left
 // on top of the stack; the caller keeps its own reference.

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-ZStream::ZStream() : chunk_(Ref<Blob>::adopt(NewBlob(kDefaultChunkSize))) {}
+ZStream::ZStream() : chunk_(NewBlob(kDefaultChunkSize)) {}
 
 ZStream::~ZStream() { end(); }
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <zlib.h>
 #include "io/blob.h"
-#include "io/refcounted.h"
+#include "core/refcounted.h"
 
 // zlib (RFC 1950) compression or decompression of data fed in several calls. At most one
 // codec stream runs at a time; each call replaces the content of `out` with the output the

@@ -10,7 +10,7 @@ SQInteger constructor(HSQUIRRELVM v) {
     Args args(v);
     args.selfIsInstance(kZStreamType);
     if (args.failed()) return args.error();
-    AttachObject(v, new ZStream());
+    AttachObject(v, Ref<ZStream>::adopt(new ZStream()));
     return 0;
 }
 
@@ -47,7 +47,7 @@ SQInteger Process(HSQUIRRELVM v, const char* failure) {
     if (args.failed()) return args.error();
     Ref<Blob> fresh;
     if (!out) {
-        fresh = Ref<Blob>::adopt(NewBlob(0));
+        fresh = NewBlob(0);
         out = fresh.get();
     }
     if (!(self->*Run)(data->data(), data->size(), out)) return RaiseScriptError(v, "%s", failure);
@@ -71,7 +71,7 @@ SQInteger finish(HSQUIRRELVM v) {
     if (args.failed()) return args.error();
     Ref<Blob> fresh;
     if (!out) {
-        fresh = Ref<Blob>::adopt(NewBlob(0));
+        fresh = NewBlob(0);
         out = fresh.get();
     }
     if (!self->FinishInto(out)) return RaiseScriptError(v, "Error finishing");
@@ -82,7 +82,7 @@ SQInteger finish(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger toString(HSQUIRRELVM v) {
+SQInteger metaTostring(HSQUIRRELVM v) {
     Args args(v);
     ZStream* self = args.self<ZStream>(kZStreamType);
     if (args.failed()) return args.error();
@@ -94,21 +94,21 @@ SQInteger toString(HSQUIRRELVM v) {
 }
 
 const FunctionEntry kMethods[] = {
-    {"constructor", "ZStream.constructor", constructor},
-    {"getBufferSize", "ZStream.getBufferSize", getBufferSize},
-    {"setBufferSize", "ZStream.setBufferSize", setBufferSize},
-    {"compress", "ZStream.compress", compress},
-    {"decompress", "ZStream.decompress", decompress},
-    {"finish", "ZStream.finish", finish},
-    {"_typeof", "ZStream._typeof", TypeOf<kZStreamType>},
-    {"_tostring", "ZStream._tostring", toString},
-    {nullptr, nullptr, nullptr}};
+    {"constructor", constructor},
+    {"getBufferSize", getBufferSize},
+    {"setBufferSize", setBufferSize},
+    {"compress", compress},
+    {"decompress", decompress},
+    {"finish", finish},
+    {"_typeof", TypeOf<kZStreamType>},
+    {"_tostring", metaTostring},
+    {nullptr, nullptr}};
 
 }  // namespace
 
-ScriptClass ZStreamClass{kZStreamType, nullptr, 0, kMethods, nullptr, nullptr, {}, false};
+const ScriptClass ZStreamClass{kZStreamType, nullptr, 0, kMethods, nullptr, nullptr};
 
 void RegisterZStream(HSQUIRRELVM v) {
-    static ScriptClass* const kClasses[] = {&ZStreamClass, nullptr};
+    static const ScriptClass* const kClasses[] = {&ZStreamClass, nullptr};
     RegisterModule(v, kClasses, nullptr, nullptr);
 }

@@ -4,13 +4,10 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "script/context.h"
 #include "script/format_buffer.h"
 
 namespace {
-
-FormatBuffer g_errorBuffer(512);
-std::string g_errorText;  // reused so raising allocates only while texts keep growing
-std::vector<ScriptClass*> g_createdClasses;
 
 // Source and line of the innermost script frame, and the name of the running native.
 struct ScriptPosition {
@@ -35,19 +32,22 @@ ScriptPosition FindScriptPosition(HSQUIRRELVM v) {
 }
 
 SQInteger RaiseFormatted(HSQUIRRELVM v, const char* format, va_list args) {
-    const char* message = g_errorBuffer.format(format, args);
+    ScriptContext& context = ScriptContext::Of(v);
+    const char* message = context.errorBuffer.format(format, args);
     ScriptPosition position = FindScriptPosition(v);
     char line[16];
     std::snprintf(line, sizeof line, "%d", static_cast<int>(position.line));
-    g_errorText.assign("Error in '");
-    g_errorText.append(position.source);
-    g_errorText.append("' in line ");
-    g_errorText.append(line);
-    g_errorText.append(" while executing ");
-    g_errorText.append(position.function);
-    g_errorText.append(": ");
-    g_errorText.append(message, g_errorBuffer.length());
-    sq_pushstring(v, g_errorText.data(), static_cast<SQInteger>(g_errorText.size()));
+    // Reused, so raising allocates only while texts keep growing.
+    std::string& text = context.errorText;
+    text.assign("Error in '");
+    text.append(position.source);
+    text.append("' in line ");
+    text.append(line);
+    text.append(" while executing ");
+    text.append(position.function);
+    text.append(": ");
+    text.append(message, context.errorBuffer.length());
+    sq_pushstring(v, text.data(), static_cast<SQInteger>(text.size()));
     return sq_throwobject(v);
 }
 
@@ -207,7 +207,7 @@ void* GetInstanceData(HSQUIRRELVM v, SQInteger idx, const ClassType& type) {
 }
 
 void* PushInline(HSQUIRRELVM v, const ScriptClass& cls) {
-    sq_pushobject(v, cls.handle);
+    sq_pushobject(v, ScriptContext::Of(v).classObject(cls));
     sq_createinstance(v, -1);
     sq_remove(v, -2);
     SQUserPointer p = nullptr;
@@ -216,7 +216,7 @@ void* PushInline(HSQUIRRELVM v, const ScriptClass& cls) {
 }
 
 void PushObject(HSQUIRRELVM v, const ScriptClass& cls, IRefCounted* object) {
-    sq_pushobject(v, cls.handle);
+    sq_pushobject(v, ScriptContext::Of(v).classObject(cls));
     sq_createinstance(v, -1);
     sq_remove(v, -2);
     sq_setreleasehook(v, -1, ReleaseObjectHook);
@@ -224,15 +224,16 @@ void PushObject(HSQUIRRELVM v, const ScriptClass& cls, IRefCounted* object) {
     object->ref();
 }
 
-void AttachObject(HSQUIRRELVM v, IRefCounted* object) {
+void AttachObject(HSQUIRRELVM v, Ref<IRefCounted> object) {
     // A constructor called again on a live instance replaces its object: give the old one
     // back. Only an instance that already carries the hook owns what its pointer holds.
     SQUserPointer old = nullptr;
     bool ownsOld = sq_getreleasehook(v, 1) == ReleaseObjectHook &&
                    SQ_SUCCEEDED(sq_getinstanceup(v, 1, &old, nullptr)) && old;
-    sq_setinstanceup(v, 1, object);
+    IRefCounted* attached = object.release();  // the instance's reference from now on
+    sq_setinstanceup(v, 1, attached);
     sq_setreleasehook(v, 1, ReleaseObjectHook);
-    if (ownsOld && old != object) static_cast<IRefCounted*>(old)->unref();
+    if (ownsOld && old != attached) static_cast<IRefCounted*>(old)->unref();
 }
 
 SQInteger ReleaseObjectHook(SQUserPointer p, SQInteger) {
@@ -248,11 +249,17 @@ const char* FormatAddress(const void* address, char* buffer, size_t size) {
 
 // --- Registration --------------------------------------------------------------------------
 
-void RegisterFunctions(HSQUIRRELVM v, const FunctionEntry* table, bool isStatic) {
+std::string DebugName(const ScriptClass* owner, const FunctionEntry& entry) {
+    if (!owner) return entry.name;
+    return std::string(owner->type.name) + "." + entry.name;
+}
+
+void RegisterFunctions(HSQUIRRELVM v, const FunctionEntry* table, bool isStatic,
+                       const ScriptClass* owner) {
     for (const FunctionEntry* row = table; row && row->name; ++row) {
         sq_pushstring(v, row->name, -1);
         sq_newclosure(v, row->function, 0);
-        sq_setnativeclosurename(v, -1, row->debugName);
+        sq_setnativeclosurename(v, -1, DebugName(owner, *row).c_str());
         sq_newslot(v, -3, isStatic ? SQTrue : SQFalse);
     }
 }
@@ -265,39 +272,31 @@ void RegisterConstants(HSQUIRRELVM v, const ConstantEntry* table, bool isStatic)
     }
 }
 
-void CreateClass(HSQUIRRELVM v, ScriptClass& cls) {
-    if (cls.base) sq_pushobject(v, cls.base->handle);
+void CreateClass(HSQUIRRELVM v, const ScriptClass& cls) {
+    ScriptContext& context = ScriptContext::Of(v);
+    if (cls.base) sq_pushobject(v, context.classObject(*cls.base));
     sq_newclass(v, cls.base ? SQTrue : SQFalse);
     sq_settypetag(v, -1, TagPointer(cls.type));
     if (cls.inlineSize > 0) sq_setclassudsize(v, -1, cls.inlineSize);
-    RegisterFunctions(v, cls.methods, false);
-    RegisterFunctions(v, cls.statics, true);
+    RegisterFunctions(v, cls.methods, false, &cls);
+    RegisterFunctions(v, cls.statics, true, &cls);
     RegisterConstants(v, cls.constants, true);
-    sq_resetobject(&cls.handle);
-    sq_getstackobj(v, -1, &cls.handle);
-    sq_addref(v, &cls.handle);
-    cls.created = true;
-    g_createdClasses.push_back(&cls);
+    HSQOBJECT handle;
+    sq_resetobject(&handle);
+    sq_getstackobj(v, -1, &handle);
+    sq_addref(v, &handle);  // given back by CloseScriptVM
+    context.addClass(cls, handle);
     sq_pop(v, 1);
 }
 
-void RegisterModule(HSQUIRRELVM v, ScriptClass* const* classes, const FunctionEntry* functions,
-                    const ConstantEntry* constants) {
-    for (ScriptClass* const* c = classes; c && *c; ++c) CreateClass(v, **c);
-    for (ScriptClass* const* c = classes; c && *c; ++c) {
+void RegisterModule(HSQUIRRELVM v, const ScriptClass* const* classes,
+                    const FunctionEntry* functions, const ConstantEntry* constants) {
+    for (const ScriptClass* const* c = classes; c && *c; ++c) CreateClass(v, **c);
+    for (const ScriptClass* const* c = classes; c && *c; ++c) {
         sq_pushstring(v, (*c)->type.name, -1);
-        sq_pushobject(v, (*c)->handle);
+        sq_pushobject(v, ScriptContext::Of(v).classObject(**c));
         sq_newslot(v, -3, SQFalse);
     }
     RegisterFunctions(v, functions, false);
     RegisterConstants(v, constants, false);
-}
-
-void ReleaseClasses(HSQUIRRELVM v) {
-    for (ScriptClass* cls : g_createdClasses) {
-        sq_release(v, &cls->handle);
-        sq_resetobject(&cls->handle);
-        cls->created = false;
-    }
-    g_createdClasses.clear();
 }

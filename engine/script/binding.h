@@ -6,7 +6,7 @@
 // failing check raises the script error and makes every later helper do nothing, so a
 // binding tests for failure once, after its last fetch:
 //
-//     static SQInteger containsPoint(HSQUIRRELVM v) {
+//     SQInteger containsPoint(HSQUIRRELVM v) {        // Rect.containsPoint(x, y)
 //         Args args(v);
 //         Rect* self = args.self<Rect>(kRectType);   // environment check
 //         args.exactCount(2);                         // count check
@@ -17,14 +17,22 @@
 //         return 1;
 //     }
 //
-//     static const FunctionEntry kRectMethods[] = {
-//         {"containsPoint", "Rect.containsPoint", containsPoint},
-//         {nullptr, nullptr, nullptr}};
+//     const FunctionEntry kMethods[] = {
+//         {"containsPoint", containsPoint},           // debug name "Rect.containsPoint"
+//         {nullptr, nullptr}};
 //
-// A reference-counted class (the user data is an IRefCounted object) keeps a ScriptClass
-// and pushes instances with PushObject; its constructor attaches a fresh object instead:
+// A binding function is named after what it binds, in lower camel case: the member
+// (`containsPoint`, `load` for the static `Load`) or the global function (`drawPoint` for
+// `DrawPoint`); a meta-method is `meta` and its name (`metaGet` for `_get`, `metaTostring`
+// for `_tostring`); a template serving several rows is named for what they share
+// (`queryPath<PathExists>`). Registration gives each closure its debug name: the script name
+// for a global function, "Class.member" for a member, built from the tables.
 //
-//     static SQInteger constructor(HSQUIRRELVM v) {   // Canvas(width, height)
+// A reference-counted class (the user data is an IRefCounted object) is described by a
+// constant ScriptClass and pushes instances with PushObject; its constructor attaches a
+// fresh object instead:
+//
+//     SQInteger constructor(HSQUIRRELVM v) {          // Canvas(width, height)
 //         Args args(v);
 //         args.selfIsInstance(kCanvasType);           // `this` has no native data yet
 //         args.exactCount(2);
@@ -32,15 +40,19 @@
 //         SQInteger h = args.integer(2, "height");
 //         args.check(w > 0, "Invalid width");
 //         if (args.failed()) return args.error();
-//         AttachObject(v, NewCanvas(w, h));           // the instance takes the creator's reference
+//         AttachObject(v, NewCanvas(w, h));           // the instance takes the reference
 //         return 0;
 //     }
-//     ScriptClass CanvasClass{kCanvasType, nullptr, 0, kMethods, kStatics, kConstants, {}, false};
+//     extern const ScriptClass CanvasClass;           // in the module's binding header
+//     const ScriptClass CanvasClass{kCanvasType, nullptr, 0, kMethods, kStatics, nullptr};
 //     void PushCanvas(HSQUIRRELVM v, Canvas* c) { PushObject(v, CanvasClass, c); }  // adds a ref
 //     void RegisterGraphics(HSQUIRRELVM v) {          // root table on top of the stack
-//         static ScriptClass* const kClasses[] = {&CanvasClass, nullptr};
+//         static const ScriptClass* const kClasses[] = {&CanvasClass, nullptr};
 //         RegisterModule(v, kClasses, kGlobalFunctions, kGlobalConstants);
 //     }
+//
+// State a binding keeps between calls belongs to the VM's ScriptContext (script/context.h),
+// never to a global: several VMs may live side by side.
 //
 // Failures of the native operation after the checks: `return RaiseScriptError(v, "Read error");`.
 // _cloned of a reference-counted class checks selfIsInstance and attaches a copy of the
@@ -64,14 +76,15 @@
 //   back, the type tag guaranteeing the dynamic type. Inline classes (Rect, Vec2) store the
 //   record itself.
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <squirrel.h>
-#include "io/refcounted.h"
+#include "core/refcounted.h"
 
-// One row of a function table; the table ends with a row whose name is null.
+// One row of a function table; the table ends with a row whose name is null. The debug
+// name (reported in call stacks and "while executing") is built by registration.
 struct FunctionEntry {
-    const char* name;       // script name
-    const char* debugName;  // name reported in call stacks and "while executing"
+    const char* name;  // script name
     SQFUNCTION function;
 };
 
@@ -104,8 +117,8 @@ inline SQUserPointer TagPointer(const ClassType& type) {
     return reinterpret_cast<SQUserPointer>(static_cast<uintptr_t>(type.tag));
 }
 
-// Everything needed to create one class. Define one per class (not const: CreateClass
-// stores the class handle in it, which PushInline/PushObject use to make instances).
+// Everything needed to create one class: a constant, one per class. The class object made
+// from it lives in each VM's ScriptContext, where PushInline/PushObject find it.
 struct ScriptClass {
     ClassType type;
     const ScriptClass* base;         // immediate base class, or null
@@ -113,16 +126,14 @@ struct ScriptClass {
     const FunctionEntry* methods;    // non-static members (may be null: none)
     const FunctionEntry* statics;    // static members
     const ConstantEntry* constants;  // static integer members
-    HSQOBJECT handle;                // the class object, held for the life of the VM
-    bool created;
 };
 
 // --- Errors ----------------------------------------------------------------------------
 
 // Formats the message, prefixes "Error in '<source>' in line <n> while executing <function>: "
 // and throws it as the script error; returns the (negative) throw result for the native to
-// return. The format buffer starts at 512 bytes, grows while a message does not fit and is
-// kept for later calls.
+// return. The format buffer (the VM's, in its context) starts at 512 bytes, grows while a
+// message does not fit and is kept for later calls.
 SQInteger RaiseScriptError(HSQUIRRELVM v, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
@@ -219,7 +230,7 @@ private:
 };
 
 // The _typeof member of every class: checks `this`, then answers the class's name.
-//     {"_typeof", "Rect._typeof", TypeOf<kRectType>},
+//     {"_typeof", TypeOf<kRectType>},
 template <const ClassType& type>
 SQInteger TypeOf(HSQUIRRELVM v) {
     Args args(v);
@@ -255,9 +266,9 @@ void* PushInline(HSQUIRRELVM v, const ScriptClass& cls);
 // instance is left on top of the stack.
 void PushObject(HSQUIRRELVM v, const ScriptClass& cls, IRefCounted* object);
 
-// For script constructors: attaches a fresh object to `this` (stack slot 1), taking over
-// the creator's reference.
-void AttachObject(HSQUIRRELVM v, IRefCounted* object);
+// For script constructors: attaches a fresh object to `this` (stack slot 1), which takes
+// over the reference.
+void AttachObject(HSQUIRRELVM v, Ref<IRefCounted> object);
 
 // Release hook of every reference-counted class: gives back the instance's reference.
 SQInteger ReleaseObjectHook(SQUserPointer p, SQInteger size);
@@ -268,16 +279,20 @@ const char* FormatAddress(const void* address, char* buffer, size_t size);
 
 // --- Registration --------------------------------------------------------------------------
 
-// Installs a function table into the object on top of the stack (root table or class).
-void RegisterFunctions(HSQUIRRELVM v, const FunctionEntry* table, bool isStatic);
+// The debug name of a row: "Class.member" for a member of owner, the script name for a
+// global function (owner null).
+std::string DebugName(const ScriptClass* owner, const FunctionEntry& entry);
+// Installs a function table into the object on top of the stack: the root table (owner
+// null) or owner's class object.
+void RegisterFunctions(HSQUIRRELVM v, const FunctionEntry* table, bool isStatic,
+                       const ScriptClass* owner = nullptr);
 // Installs a constant table into the object on top of the stack.
 void RegisterConstants(HSQUIRRELVM v, const ConstantEntry* table, bool isStatic);
-// Creates the class (its base must already exist), keeps a handle to it, leaves the stack.
-void CreateClass(HSQUIRRELVM v, ScriptClass& cls);
+// Creates the class (its base must already exist) and keeps the class object in the VM's
+// context; leaves the stack as it was.
+void CreateClass(HSQUIRRELVM v, const ScriptClass& cls);
 // A module's whole registration, with the root table on top of the stack: creates the
 // classes in order, sets one root slot per class, then installs the global tables.
 // classes ends with a null entry; functions and constants may be null.
-void RegisterModule(HSQUIRRELVM v, ScriptClass* const* classes, const FunctionEntry* functions,
-                    const ConstantEntry* constants);
-// Drops the handles of every created class (called before the VM closes).
-void ReleaseClasses(HSQUIRRELVM v);
+void RegisterModule(HSQUIRRELVM v, const ScriptClass* const* classes,
+                    const FunctionEntry* functions, const ConstantEntry* constants);

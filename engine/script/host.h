@@ -5,22 +5,34 @@
 
 class Log;
 
-// The one Squirrel virtual machine of the process and the main-script runner.
+// A Squirrel virtual machine set up as the engine's script host, and the main-script runner.
+// The driver owns one host; tests and tools may open several side by side, each VM with its
+// own state (script/context.h).
+class ScriptHost {
+public:
+    ScriptHost() = default;
+    ~ScriptHost();  // shuts the VM down if it is still open
+    ScriptHost(const ScriptHost&) = delete;
+    ScriptHost& operator=(const ScriptHost&) = delete;
 
-// Opens the VM (handlers, print function, math and string libraries, every module's
-// script API). Writes its own error line to log on failure.
-bool InitScript(Log* log);
-// Closes the VM, which releases every native object scripts still hold.
-void ShutdownScript();
-// Loads <mainScript>.nut, runs its top-level code and calls its `main` with scriptArgs as
-// string parameters. Every failure is written to log; nothing is reported to the caller.
-void RunMainScript(const std::string& mainScript, const std::vector<std::string>& scriptArgs,
-                   Log* log);
+    // The VM, or null before InitScript and after ShutdownScript.
+    HSQUIRRELVM vm() const { return vm_; }
 
-// The VM, or null before InitScript / after ShutdownScript.
-HSQUIRRELVM ScriptVM();
+private:
+    friend bool InitScript(ScriptHost& host, Log* log);
+    friend void ShutdownScript(ScriptHost& host);
+    HSQUIRRELVM vm_ = nullptr;
+};
 
-// Text of the most recent compile error and of the most recent error no script caught.
-// Empty at start, never cleared.
-extern std::string lastCompileError;
-extern std::string lastRuntimeError;
+// Opens the host's VM: compile-error and run-time error handlers, the print function
+// (output.txt), the math and string libraries and every module's script API. Writes its own
+// error line to log on failure.
+bool InitScript(ScriptHost& host, Log* log);
+// Closes the VM, which releases every native object scripts still hold and closes
+// output.txt. Does nothing when the VM is not open.
+void ShutdownScript(ScriptHost& host);
+// Loads <mainScript>.nut (or .nutc), runs its top-level code and calls its `main` with
+// scriptArgs as string parameters. Every failure is written to log; nothing is reported to
+// the caller.
+void RunMainScript(ScriptHost& host, const std::string& mainScript,
+                   const std::vector<std::string>& scriptArgs, Log* log);

@@ -7,7 +7,7 @@
 namespace {
 
 // JSONStringify(value): only the first argument is read.
-SQInteger JSONStringify(HSQUIRRELVM v) {
+SQInteger jsonStringify(HSQUIRRELVM v) {
     std::string text;
     if (sq_gettop(v) < 2 || !AppendJsonValue(v, 2, text))
         return RaiseScriptError(v, "Could not stringify object");
@@ -16,7 +16,7 @@ SQInteger JSONStringify(HSQUIRRELVM v) {
 }
 
 // JSONParse(jsonstr)
-SQInteger JSONParse(HSQUIRRELVM v) {
+SQInteger jsonParse(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(1);
     SQInteger length = 0;
@@ -30,6 +30,6 @@ SQInteger JSONParse(HSQUIRRELVM v) {
 }  // namespace
 
 const FunctionEntry kJsonFunctions[] = {
-    {"JSONStringify", "JSONStringify", JSONStringify},
-    {"JSONParse", "JSONParse", JSONParse},
-    {nullptr, nullptr, nullptr}};
+    {"JSONStringify", jsonStringify},
+    {"JSONParse", jsonParse},
+    {nullptr, nullptr}};

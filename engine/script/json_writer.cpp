@@ -7,8 +7,8 @@
 
 namespace {
 
-// Arrays and tables being written, outermost first.
-std::vector<SQRawObjectVal> g_open;
+// Arrays and tables being written by one AppendJsonValue, outermost first.
+using OpenContainers = std::vector<SQRawObjectVal>;
 
 // Escape text of each byte below 0x20 ("" for bytes written as they are).
 struct EscapeTable {
@@ -33,10 +33,11 @@ const EscapeTable kEscapes;
 
 bool NeedsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
-bool AppendValue(HSQUIRRELVM v, SQInteger idx, std::string& out);
+bool AppendValue(HSQUIRRELVM v, SQInteger idx, std::string& out, OpenContainers& open);
 
 // Array elements or table slots, between the brackets, in iteration order.
-bool AppendContents(HSQUIRRELVM v, SQInteger idx, std::string& out, bool isTable) {
+bool AppendContents(HSQUIRRELVM v, SQInteger idx, std::string& out, OpenContainers& open,
+                    bool isTable) {
     const SQInteger top = sq_gettop(v);
     bool first = true, ok = true;
     sq_pushnull(v);
@@ -54,28 +55,28 @@ bool AppendContents(HSQUIRRELVM v, SQInteger idx, std::string& out, bool isTable
                 out.push_back(':');
             }
         }
-        ok = ok && AppendValue(v, value, out);
+        ok = ok && AppendValue(v, value, out, open);
         sq_pop(v, 2);
     }
     sq_settop(v, top);
     return ok;
 }
 
-bool AppendContainer(HSQUIRRELVM v, SQInteger idx, std::string& out, const HSQOBJECT& o,
-                     bool isTable) {
+bool AppendContainer(HSQUIRRELVM v, SQInteger idx, std::string& out, OpenContainers& open,
+                     const HSQOBJECT& o, bool isTable) {
     const SQRawObjectVal id = o._unVal.raw;
-    if (g_open.size() >= size_t(kMaxJsonNesting) ||
-        std::find(g_open.begin(), g_open.end(), id) != g_open.end())
+    if (open.size() >= size_t(kMaxJsonNesting) ||
+        std::find(open.begin(), open.end(), id) != open.end())
         return false;
-    g_open.push_back(id);
+    open.push_back(id);
     out.push_back(isTable ? '{' : '[');
-    const bool ok = AppendContents(v, idx, out, isTable);
+    const bool ok = AppendContents(v, idx, out, open, isTable);
     out.push_back(isTable ? '}' : ']');
-    g_open.pop_back();
+    open.pop_back();
     return ok;
 }
 
-bool AppendValue(HSQUIRRELVM v, SQInteger idx, std::string& out) {
+bool AppendValue(HSQUIRRELVM v, SQInteger idx, std::string& out, OpenContainers& open) {
     HSQOBJECT o;
     if (SQ_FAILED(sq_getstackobj(v, idx, &o))) return false;
     switch (o._type) {
@@ -99,8 +100,8 @@ bool AppendValue(HSQUIRRELVM v, SQInteger idx, std::string& out) {
             AppendJsonString(text, size_t(length), out);
             return true;
         }
-        case OT_ARRAY: return AppendContainer(v, idx, out, o, false);
-        case OT_TABLE: return AppendContainer(v, idx, out, o, true);
+        case OT_ARRAY: return AppendContainer(v, idx, out, open, o, false);
+        case OT_TABLE: return AppendContainer(v, idx, out, open, o, true);
         default: return false;
     }
 }
@@ -109,7 +110,8 @@ bool AppendValue(HSQUIRRELVM v, SQInteger idx, std::string& out) {
 
 bool AppendJsonValue(HSQUIRRELVM v, SQInteger idx, std::string& out) {
     if (idx < 0) idx = sq_gettop(v) + idx + 1;
-    return AppendValue(v, idx, out);
+    OpenContainers open;
+    return AppendValue(v, idx, out, open);
 }
 
 void AppendJsonFloat(float value, std::string& out) {

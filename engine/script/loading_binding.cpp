@@ -5,22 +5,20 @@
 #include <vector>
 #include "io/paths.h"
 #include "io/stream_binding.h"
-#include "script/host.h"
+#include "script/context.h"
 #include "script/script_file.h"
 #include "script/system_tables.h"
 
 namespace {
 
-// Normalised names (without extension) of the scripts RequireScript has run, in order.
-std::vector<std::string> g_loadedScripts;
-// Scripts whose top-level code RequireScript is running now: requiring one of them again
-// is a cycle.
-std::vector<std::string> g_requiring;
-
 const char* const kDefaultScriptName = "unknown";
 
+const char* LastCompileError(HSQUIRRELVM v) {
+    return ScriptContext::Of(v).lastCompileError.c_str();
+}
+
 // CompileString(str [, scriptName])
-SQInteger CompileString(HSQUIRRELVM v) {
+SQInteger compileString(HSQUIRRELVM v) {
     Args args(v);
     args.atLeast(1);
     SQInteger length = 0;
@@ -29,12 +27,12 @@ SQInteger CompileString(HSQUIRRELVM v) {
     args.check(length > 0, "Empty string");
     if (args.failed()) return args.error();
     if (SQ_FAILED(sq_compilebuffer(v, text, length, name, SQTrue)))
-        return RaiseScriptError(v, "Could not compile string: %s", lastCompileError.c_str());
+        return RaiseScriptError(v, "Could not compile string: %s", LastCompileError(v));
     return 1;
 }
 
 // CompileBlob(blob [, scriptName [, offset [, count]]])
-SQInteger CompileBlob(HSQUIRRELVM v) {
+SQInteger compileBlob(HSQUIRRELVM v) {
     Args args(v);
     args.atLeast(1);
     Blob* blob = args.instance<Blob>(1, "blob", kBlobType);
@@ -49,12 +47,12 @@ SQInteger CompileBlob(HSQUIRRELVM v) {
     if (args.failed()) return args.error();
     const char* source = reinterpret_cast<const char*>(blob->data()) + offset;
     if (SQ_FAILED(sq_compilebuffer(v, source, count, name, SQTrue)))
-        return RaiseScriptError(v, "Could not compile blob: %s", lastCompileError.c_str());
+        return RaiseScriptError(v, "Could not compile blob: %s", LastCompileError(v));
     return 1;
 }
 
 // CompileStream(stream [, scriptName [, count]])
-SQInteger CompileStream(HSQUIRRELVM v) {
+SQInteger compileStream(HSQUIRRELVM v) {
     Args args(v);
     args.atLeast(1);
     IStream* stream = args.instance<IStream>(1, "stream", kStreamType);
@@ -64,7 +62,7 @@ SQInteger CompileStream(HSQUIRRELVM v) {
     args.check(count != 0, "Invalid count");
     if (args.failed()) return args.error();
     if (!CompileFromStream(v, stream, name, count))
-        return RaiseScriptError(v, "Could not compile stream: %s", lastCompileError.c_str());
+        return RaiseScriptError(v, "Could not compile stream: %s", LastCompileError(v));
     return 1;
 }
 
@@ -77,7 +75,7 @@ const char* ScriptNameArg(Args& args, SQInteger* length) {
 }
 
 // EvaluateScript(name): runs the file (source or serialised closure) on every call.
-SQInteger EvaluateScript(HSQUIRRELVM v) {
+SQInteger evaluateScript(HSQUIRRELVM v) {
     Args args(v);
     SQInteger length = 0;
     const char* name = ScriptNameArg(args, &length);
@@ -88,30 +86,32 @@ SQInteger EvaluateScript(HSQUIRRELVM v) {
     return 0;
 }
 
-// RequireScript(name): runs name.nutc, or else name.nut, once per process.
-SQInteger RequireScript(HSQUIRRELVM v) {
+// RequireScript(name): runs name.nutc, or else name.nut, once per VM.
+SQInteger requireScript(HSQUIRRELVM v) {
     Args args(v);
     SQInteger length = 0;
     const char* name = ScriptNameArg(args, &length);
     if (!name) return args.error();
     std::string path(name, size_t(length));
     if (!NormalizePath(path)) return RaiseScriptError(v, "Invalid path '%s'", name);
-    if (std::find(g_loadedScripts.begin(), g_loadedScripts.end(), path) != g_loadedScripts.end())
-        return 0;
+    ScriptContext& context = ScriptContext::Of(v);
+    std::vector<std::string>& loaded = context.loadedScripts;
+    std::vector<std::string>& requiring = context.requiring;
+    if (std::find(loaded.begin(), loaded.end(), path) != loaded.end()) return 0;
     bool ran = false;
-    if (std::find(g_requiring.begin(), g_requiring.end(), path) == g_requiring.end()) {
-        g_requiring.push_back(path);
+    if (std::find(requiring.begin(), requiring.end(), path) == requiring.end()) {
+        requiring.push_back(path);
         ran = RunScriptFile(v, path + ".nutc") || RunScriptFile(v, path + ".nut");
-        g_requiring.pop_back();  // nested requires finish in reverse order
+        requiring.pop_back();  // nested requires finish in reverse order
     }
     if (!ran) return RaiseScriptError(v, "Could not evaluate script '%s'", path.c_str());
-    g_loadedScripts.push_back(path);
+    loaded.push_back(path);
     return 0;
 }
 
-SQInteger GetLoadedScripts(HSQUIRRELVM v) {
+SQInteger getLoadedScripts(HSQUIRRELVM v) {
     sq_newarray(v, 0);
-    for (const std::string& path : g_loadedScripts) {
+    for (const std::string& path : ScriptContext::Of(v).loadedScripts) {
         sq_pushstring(v, path.data(), SQInteger(path.size()));
         sq_arrayappend(v, -2);
     }
@@ -121,10 +121,10 @@ SQInteger GetLoadedScripts(HSQUIRRELVM v) {
 }  // namespace
 
 const FunctionEntry kLoadingFunctions[] = {
-    {"CompileString", "CompileString", CompileString},
-    {"CompileBlob", "CompileBlob", CompileBlob},
-    {"CompileStream", "CompileStream", CompileStream},
-    {"EvaluateScript", "EvaluateScript", EvaluateScript},
-    {"RequireScript", "RequireScript", RequireScript},
-    {"GetLoadedScripts", "GetLoadedScripts", GetLoadedScripts},
-    {nullptr, nullptr, nullptr}};
+    {"CompileString", compileString},
+    {"CompileBlob", compileBlob},
+    {"CompileStream", compileStream},
+    {"EvaluateScript", evaluateScript},
+    {"RequireScript", requireScript},
+    {"GetLoadedScripts", getLoadedScripts},
+    {nullptr, nullptr}};

@@ -6,7 +6,7 @@
 namespace {
 
 // DumpObject(object, stream): writes one value of any kind.
-SQInteger DumpObject(HSQUIRRELVM v) {
+SQInteger dumpObject(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(2);
     IStream* stream = args.instance<IStream>(2, "stream", kStreamType);
@@ -17,7 +17,7 @@ SQInteger DumpObject(HSQUIRRELVM v) {
 }
 
 // LoadObject(stream): the next value of the stream, which is left just after it.
-SQInteger LoadObject(HSQUIRRELVM v) {
+SQInteger loadObject(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(1);
     IStream* stream = args.instance<IStream>(1, "stream", kStreamType);
@@ -30,6 +30,6 @@ SQInteger LoadObject(HSQUIRRELVM v) {
 }  // namespace
 
 const FunctionEntry kObjectFunctions[] = {
-    {"DumpObject", "DumpObject", DumpObject},
-    {"LoadObject", "LoadObject", LoadObject},
-    {nullptr, nullptr, nullptr}};
+    {"DumpObject", dumpObject},
+    {"LoadObject", loadObject},
+    {nullptr, nullptr}};

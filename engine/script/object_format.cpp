@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 #include "io/stream_binding.h"
+#include "script/context.h"
 #include "script/payload.h"
 
 namespace {
@@ -10,46 +11,43 @@ namespace {
 // First piece of a long string read from a stream that cannot tell its size.
 constexpr int64_t kUnknownSizeStep = 64 * 1024;
 
-// Containers being written right now, outermost first: finds structures that contain
-// themselves and bounds the nesting. Shared by nested calls made from a class's _dump.
-std::vector<SQRawObjectVal> g_openContainers;
-// Nesting of containers being read, including reads made from a class's _load.
-int g_readNesting = 0;
-// String and class-name bytes; grows to the longest one read and is kept, so the stream is
-// measured only when a string is longer than any before.
-std::vector<char> g_readBuffer(256);
+ObjectFormatState& StateOf(HSQUIRRELVM v) { return ScriptContext::Of(v).objectFormat; }
 
+// A container being written, for as long as it is: entered() is false for one that is
+// already open further out (it contains itself) or nested too deep.
 class OpenContainer {
 public:
-    explicit OpenContainer(const HSQOBJECT& o) {
+    OpenContainer(HSQUIRRELVM v, const HSQOBJECT& o) : open_(StateOf(v).openContainers) {
         SQRawObjectVal id = o._unVal.raw;
-        if (g_openContainers.size() >= size_t(kMaxObjectNesting)) return;
-        if (std::find(g_openContainers.begin(), g_openContainers.end(), id) !=
-            g_openContainers.end())
-            return;
-        g_openContainers.push_back(id);
+        if (open_.size() >= size_t(kMaxObjectNesting)) return;
+        if (std::find(open_.begin(), open_.end(), id) != open_.end()) return;
+        open_.push_back(id);
         entered_ = true;
     }
     ~OpenContainer() {
-        if (entered_) g_openContainers.pop_back();
+        if (entered_) open_.pop_back();
     }
     bool entered() const { return entered_; }
 
 private:
+    std::vector<SQRawObjectVal>& open_;
     bool entered_ = false;
 };
 
+// One level of containers being read; entered() is false when nested too deep.
 class ReadNesting {
 public:
-    ReadNesting() : entered_(g_readNesting < kMaxObjectNesting) {
-        if (entered_) ++g_readNesting;
+    explicit ReadNesting(HSQUIRRELVM v)
+        : nesting_(StateOf(v).readNesting), entered_(nesting_ < kMaxObjectNesting) {
+        if (entered_) ++nesting_;
     }
     ~ReadNesting() {
-        if (entered_) --g_readNesting;
+        if (entered_) --nesting_;
     }
     bool entered() const { return entered_; }
 
 private:
+    int& nesting_;
     bool entered_;
 };
 
@@ -106,7 +104,7 @@ bool WriteContents(HSQUIRRELVM v, SQInteger index, IStream* stream, bool withKey
 
 bool WriteContainer(HSQUIRRELVM v, SQInteger index, IStream* stream, const HSQOBJECT& o,
                     ObjectMarker marker) {
-    OpenContainer open(o);
+    OpenContainer open(v, o);
     if (!open.entered()) return false;
     const SQInteger count = sq_getsize(v, index);
     return WriteMarkerAnd(stream, marker, static_cast<uint32_t>(count)) &&
@@ -126,7 +124,7 @@ bool CanDump(SQObjectType dump, SQUserPointer classTag) {
 // Marker and type tag here; the class's static _dump writes its name and payload. An
 // instance that cannot be written adds nothing to the stream.
 bool WriteInstance(HSQUIRRELVM v, SQInteger index, IStream* stream, const HSQOBJECT& o) {
-    OpenContainer open(o);
+    OpenContainer open(v, o);
     if (!open.entered()) return false;
     const SQInteger top = sq_gettop(v);
     bool ok = false;
@@ -211,21 +209,21 @@ int64_t RemainingBytes(IStream* stream) {
     return end < position ? -1 : int64_t(end) - position;
 }
 
-// Reads exactly length bytes into g_readBuffer. Before the buffer grows, the length is
-// checked against what the stream still holds; a stream that cannot tell gets a buffer that
-// grows only as the bytes actually arrive.
-bool ReadBytes(IStream* stream, int32_t length) {
+// Reads exactly length bytes into buffer (the VM's read buffer). Before the buffer grows,
+// the length is checked against what the stream still holds; a stream that cannot tell gets
+// a buffer that grows only as the bytes actually arrive.
+bool ReadBytes(std::vector<char>& buffer, IStream* stream, int32_t length) {
     int64_t step = length;
-    if (size_t(length) > g_readBuffer.size()) {
+    if (size_t(length) > buffer.size()) {
         const int64_t remaining = RemainingBytes(stream);
         if (remaining >= 0 && remaining < length) return false;
-        if (remaining < 0) step = std::max<int64_t>(int64_t(g_readBuffer.size()), kUnknownSizeStep);
+        if (remaining < 0) step = std::max<int64_t>(int64_t(buffer.size()), kUnknownSizeStep);
     }
     for (int64_t done = 0; done < length;) {
         const int64_t piece = std::min(step, length - done);
-        if (g_readBuffer.size() < size_t(done + piece))
-            g_readBuffer.resize(size_t(done + piece));
-        if (stream->read(g_readBuffer.data() + done, int32_t(piece)) != piece) return false;
+        if (buffer.size() < size_t(done + piece))
+            buffer.resize(size_t(done + piece));
+        if (stream->read(buffer.data() + done, int32_t(piece)) != piece) return false;
         done += piece;
         step *= 2;
     }
@@ -237,14 +235,15 @@ bool ReadValue(HSQUIRRELVM v, IStream* stream);
 bool ReadString(HSQUIRRELVM v, IStream* stream) {
     int32_t length;
     if (!ReadI32(stream, length) || length < 0) return false;
-    if (length > 0 && !ReadBytes(stream, length)) return false;
-    sq_pushstring(v, g_readBuffer.data(), length);
+    std::vector<char>& buffer = StateOf(v).readBuffer;
+    if (length > 0 && !ReadBytes(buffer, stream, length)) return false;
+    sq_pushstring(v, buffer.data(), length);
     return true;
 }
 
 // Arrays and tables: the count is only a loop bound; the container grows as values arrive.
 bool ReadContainer(HSQUIRRELVM v, IStream* stream, bool isTable) {
-    ReadNesting nesting;
+    ReadNesting nesting(v);
     int32_t count;
     if (!nesting.entered() || !ReadI32(stream, count) || count < 0) return false;
     const SQInteger top = sq_gettop(v);
@@ -267,17 +266,17 @@ bool ReadContainer(HSQUIRRELVM v, IStream* stream, bool isTable) {
 // Finds the class by the stored name, checks its tag and lets its static _load read the
 // payload; only the returned instance stays on the stack.
 bool ReadInstance(HSQUIRRELVM v, IStream* stream) {
-    ReadNesting nesting;
+    ReadNesting nesting(v);
     uint32_t tag;
     int32_t nameLength;
     if (!nesting.entered() || !ReadU32(stream, tag) || !ReadI32(stream, nameLength) ||
-        nameLength <= 0 || !ReadBytes(stream, nameLength))
+        nameLength <= 0 || !ReadBytes(StateOf(v).readBuffer, stream, nameLength))
         return false;
     const SQInteger top = sq_gettop(v);
     bool ok = false;
     SQUserPointer classTag = nullptr;
     sq_pushroottable(v);
-    sq_pushstring(v, g_readBuffer.data(), nameLength);
+    sq_pushstring(v, StateOf(v).readBuffer.data(), nameLength);
     if (SQ_SUCCEEDED(sq_get(v, -2)) && sq_gettype(v, -1) == OT_CLASS &&
         SQ_SUCCEEDED(sq_gettypetag(v, -1, &classTag)) &&
         reinterpret_cast<uintptr_t>(classTag) == tag) {

@@ -4,6 +4,7 @@
 // static _dump/_load). Used by DumpObject/LoadObject and by the loaders of precompiled
 // scripts.
 #include <cstdint>
+#include <vector>
 #include <squirrel.h>
 #include "io/stream.h"
 
@@ -24,6 +25,19 @@ enum class ObjectMarker : uint32_t {
 // Containers (arrays, tables, instances) nested deeper than this are neither written nor
 // read: the writer, the reader and the VM's release of a value all recurse per level.
 constexpr int kMaxObjectNesting = 1000;
+
+// The format's bookkeeping for one VM (kept in its ScriptContext), shared by the nested
+// calls a class's _dump or _load makes.
+struct ObjectFormatState {
+    // Containers being written right now, outermost first: finds structures that contain
+    // themselves and bounds the nesting.
+    std::vector<SQRawObjectVal> openContainers;
+    // Nesting of containers being read.
+    int readNesting = 0;
+    // String and class-name bytes; grows to the longest one read and is kept, so the stream
+    // is measured only when a string is longer than any before.
+    std::vector<char> readBuffer = std::vector<char>(256);
+};
 
 // Writes the value at stack position index (negative counts from the top). False when the
 // stream is missing or not writeable, the value (or something inside it) cannot be written,

@@ -32,7 +32,7 @@ bool RunScriptFile(HSQUIRRELVM v, const std::string& path) {
     const SQInteger top = sq_gettop(v);
     // Directories pass the existence test and may even open; they are no script.
     if (!PathExists(path) || PathIsDirectory(path)) return false;
-    Ref<File> file = Ref<File>::adopt(OpenFile(path, File::IN));
+    Ref<File> file = OpenFile(path, File::IN);
     if (!file) return false;
     if (ReadObject(v, file.get())) {
         if (sq_gettype(v, -1) != OT_CLOSURE) {

@@ -12,7 +12,8 @@
 
 namespace {
 
-SQInteger Assert(HSQUIRRELVM v) {
+// Assert: named assertValue, since assert is a standard macro.
+SQInteger assertValue(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(1);
     if (args.failed()) return args.error();
@@ -26,12 +27,12 @@ int32_t CurrentTime() {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(std::time(nullptr))));
 }
 
-SQInteger GetTime(HSQUIRRELVM v) {
+SQInteger getTime(HSQUIRRELVM v) {
     sq_pushinteger(v, CurrentTime());
     return 1;
 }
 
-SQInteger GetTimeInfo(HSQUIRRELVM v) {
+SQInteger getTimeInfo(HSQUIRRELVM v) {
     Args args(v);
     SQInteger seconds = args.optInteger(1, "time", CurrentTime());
     bool utc = args.optBoolean(2, "utc", false);
@@ -62,19 +63,19 @@ SQInteger GetTimeInfo(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger GetTicks(HSQUIRRELVM v) {
+SQInteger getTicks(HSQUIRRELVM v) {
     sq_pushinteger(v, static_cast<SQInteger>(GetSystemTicks()));
     return 1;
 }
 
-SQInteger Random(HSQUIRRELVM v) {
+SQInteger random(HSQUIRRELVM v) {
     // The generator's range is mapped onto 0..32767 from its high bits, whatever RAND_MAX is.
     int64_t k = static_cast<int64_t>(std::rand()) * 32768 / (static_cast<int64_t>(RAND_MAX) + 1);
     sq_pushfloat(v, static_cast<float>(k) / 32767.0f);
     return 1;
 }
 
-SQInteger Sleep(HSQUIRRELVM v) {
+SQInteger sleep(HSQUIRRELVM v) {
     Args args(v);
     args.exactCount(1);
     SQInteger ms = args.integer(1, "ms");
@@ -88,13 +89,13 @@ SQInteger Sleep(HSQUIRRELVM v) {
 
 // Script loading, JSON and serialisation (script/system_tables.h) follow Sleep.
 const FunctionEntry kFunctions[] = {
-    {"Assert", "Assert", Assert},
-    {"GetTime", "GetTime", GetTime},
-    {"GetTimeInfo", "GetTimeInfo", GetTimeInfo},
-    {"GetTicks", "GetTicks", GetTicks},
-    {"Random", "Random", Random},
-    {"Sleep", "Sleep", Sleep},
-    {nullptr, nullptr, nullptr}};
+    {"Assert", assertValue},
+    {"GetTime", getTime},
+    {"GetTimeInfo", getTimeInfo},
+    {"GetTicks", getTicks},
+    {"Random", random},
+    {"Sleep", sleep},
+    {nullptr, nullptr}};
 
 const ConstantEntry kConstants[] = {
     {"INT_MIN", INT32_MIN},

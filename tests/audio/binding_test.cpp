@@ -10,6 +10,7 @@
 #include "audio_environment.h"
 #include "io/paths.h"
 #include "io/stream_binding.h"
+#include "script/context.h"
 #include "script/register.h"
 #include "script_eval.h"
 #include "sound_files.h"
@@ -36,14 +37,14 @@ protected:
         dir_->writeFile("data/text.txt", "no sound in here\n");
         dir_->writeFile("secret.wav", wav_);
         SetDataDir(dir_->at("data"));
-        vm_ = sq_open(1024);
+        vm_ = OpenScriptVM(1024);
         sq_pushroottable(vm_);
         RegisterStreams(vm_);
         RegisterAudio(vm_);
         sq_pop(vm_, 1);
     }
     static void TearDownTestSuite() {
-        sq_close(vm_);  // frees every instance, and so every sound, before the device goes
+        CloseScriptVM(vm_);  // frees every instance, and so every sound, before the device goes
         delete dir_;
     }
 
@@ -57,7 +58,7 @@ protected:
     static void SetBlob(const char* name, const std::string& bytes) {
         sq_pushroottable(vm_);
         sq_pushstring(vm_, name, -1);
-        Ref<Blob> blob = Ref<Blob>::adopt(sound_files::MakeBlob(bytes));
+        Ref<Blob> blob = sound_files::MakeBlob(bytes);
         PushBlob(vm_, blob.get());
         sq_newslot(vm_, -3, SQFalse);
         sq_pop(vm_, 1);

@@ -26,16 +26,16 @@ void InitInChild(const TempDir& dir, const char* drivers, const std::string& con
     log.open(dir.at("engine.log"));
     const bool opened = InitAudio(&log);
     const sound_files::Tone tone{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 100};
-    Blob* blob = sound_files::MakeBlob(sound_files::Encode(tone));
-    ISound* sound = LoadSound(blob, false);
+    Ref<Blob> blob = sound_files::MakeBlob(sound_files::Encode(tone));
+    Ref<ISound> sound = LoadSound(blob.get(), false);
     const bool loaded = sound != nullptr;
-    if (sound) sound->unref();
-    blob->unref();
+    sound.reset();
+    blob.reset();
     ShutdownAudio();
     // After shut-down no device is left to load onto.
     blob = sound_files::MakeBlob(sound_files::Encode(tone));
-    const bool loadedAfter = LoadSound(blob, false) != nullptr;
-    blob->unref();
+    const bool loadedAfter = LoadSound(blob.get(), false) != nullptr;
+    blob.reset();
     _exit((opened ? 1 : 0) | (loaded ? 2 : 0) | (loadedAfter ? 4 : 0));
 }
 

@@ -12,8 +12,8 @@ constexpr int32_t kRate = 48000;
 
 Ref<SoundEffect> LoadEffect(int32_t frames) {
     const sound_files::Tone tone{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate, frames};
-    Ref<Blob> blob = Ref<Blob>::adopt(sound_files::MakeBlob(sound_files::Encode(tone)));
-    return Ref<SoundEffect>::adopt(static_cast<SoundEffect*>(LoadSoundEffect(blob.get())));
+    Ref<Blob> blob = sound_files::MakeBlob(sound_files::Encode(tone));
+    return Ref<SoundEffect>::share(static_cast<SoundEffect*>(LoadSoundEffect(blob.get()).get()));
 }
 
 TEST(SoundEffectTest, EachPlayStartsAnotherPlaybackAndStopEndsThemAll) {

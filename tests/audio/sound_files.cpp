@@ -69,8 +69,8 @@ std::string Encode(const Tone& tone) {
     return written == tone.frames ? file.bytes : std::string();
 }
 
-Blob* MakeBlob(const std::string& bytes) {
-    Blob* blob = NewBlob(static_cast<int32_t>(bytes.size()));
+Ref<Blob> MakeBlob(const std::string& bytes) {
+    Ref<Blob> blob = NewBlob(static_cast<int32_t>(bytes.size()));
     if (!bytes.empty()) std::memcpy(blob->data(), bytes.data(), bytes.size());
     return blob;
 }

@@ -18,7 +18,7 @@ struct Tone {
 // The encoded bytes of a sine tone; empty when the encoder refuses the format.
 std::string Encode(const Tone& tone);
 
-// A new blob (count 1, position 0) holding the bytes.
-Blob* MakeBlob(const std::string& bytes);
+// A new blob (position 0) holding the bytes.
+Ref<Blob> MakeBlob(const std::string& bytes);
 
 }  // namespace sound_files

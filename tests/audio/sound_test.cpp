@@ -19,8 +19,8 @@ constexpr int32_t kRate = 48000;
 Tone WavTone(int32_t frames) { return {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate, frames}; }
 
 SoundRef LoadFromBytes(const std::string& bytes, bool streaming) {
-    Ref<Blob> blob = Ref<Blob>::adopt(sound_files::MakeBlob(bytes));
-    return SoundRef::adopt(LoadSound(blob.get(), streaming));
+    Ref<Blob> blob = sound_files::MakeBlob(bytes);
+    return LoadSound(blob.get(), streaming);
 }
 
 // ---- loading ----------------------------------------------------------------------------
@@ -53,9 +53,9 @@ TEST(LoadSoundTest, DecodesEveryFormatFromABlobAndAFile) {
             SCOPED_TRACE(std::string(format.name) + (streaming ? " streamed" : " whole"));
             Ref<File> file = Ref<File>::adopt(new File);
             ASSERT_TRUE(file->open(File::IN, dir.at(format.name)));
-            Ref<Blob> blob = Ref<Blob>::adopt(sound_files::MakeBlob(bytes));
+            Ref<Blob> blob = sound_files::MakeBlob(bytes);
             for (IStream* stream : {static_cast<IStream*>(file.get()), static_cast<IStream*>(blob.get())}) {
-                SoundRef sound = SoundRef::adopt(LoadSound(stream, streaming));
+                SoundRef sound = LoadSound(stream, streaming);
                 ASSERT_TRUE(sound);
                 EXPECT_TRUE(sound->isSeekable());
                 EXPECT_EQ(sound->getLength(), tone.frames);
@@ -64,32 +64,32 @@ TEST(LoadSoundTest, DecodesEveryFormatFromABlobAndAFile) {
                 EXPECT_FALSE(sound->getRepeat());
                 EXPECT_EQ(sound->getVolume(), 100);
             }
-            Ref<ISoundEffect> effect = Ref<ISoundEffect>::adopt(LoadSoundEffect(blob.get()));
+            Ref<ISoundEffect> effect = LoadSoundEffect(blob.get());
             EXPECT_TRUE(effect);
         }
     }
 }
 
 TEST(LoadSoundTest, ReadsTheWholeStreamWhereverItsPositionIs) {
-    Ref<Blob> blob = Ref<Blob>::adopt(sound_files::MakeBlob(sound_files::Encode(WavTone(1000))));
+    Ref<Blob> blob = sound_files::MakeBlob(sound_files::Encode(WavTone(1000)));
     ASSERT_TRUE(blob->seek(0, IStream::END));  // as after writing the bytes in
     for (bool streaming : {false, true}) {
-        SoundRef sound = SoundRef::adopt(LoadSound(blob.get(), streaming));
+        SoundRef sound = LoadSound(blob.get(), streaming);
         ASSERT_TRUE(sound) << streaming;
         EXPECT_EQ(sound->getLength(), 1000);
     }
 }
 
 TEST(LoadSoundTest, OnlyAStreamedSoundKeepsItsStream) {
-    Ref<Blob> blob = Ref<Blob>::adopt(sound_files::MakeBlob(sound_files::Encode(WavTone(1000))));
+    Ref<Blob> blob = sound_files::MakeBlob(sound_files::Encode(WavTone(1000)));
     {
-        SoundRef whole = SoundRef::adopt(LoadSound(blob.get(), false));
+        SoundRef whole = LoadSound(blob.get(), false);
         ASSERT_TRUE(whole);
         EXPECT_EQ(blob->refCount(), 1);
-        Ref<ISoundEffect> effect = Ref<ISoundEffect>::adopt(LoadSoundEffect(blob.get()));
+        Ref<ISoundEffect> effect = LoadSoundEffect(blob.get());
         ASSERT_TRUE(effect);
         EXPECT_EQ(blob->refCount(), 1);
-        SoundRef streamed = SoundRef::adopt(LoadSound(blob.get(), true));
+        SoundRef streamed = LoadSound(blob.get(), true);
         ASSERT_TRUE(streamed);
         EXPECT_EQ(blob->refCount(), 2);
     }
@@ -161,7 +161,7 @@ TEST(LoadSoundTest, RefusesDataThatIsNoSoundOrIsDamaged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(LoadFromBytes(c.bytes, false));
-        Ref<Blob> blob = Ref<Blob>::adopt(sound_files::MakeBlob(c.bytes));
+        Ref<Blob> blob = sound_files::MakeBlob(c.bytes);
         EXPECT_EQ(LoadSoundEffect(blob.get()), nullptr);
         SoundRef streamed = LoadFromBytes(c.bytes, true);
         EXPECT_EQ(static_cast<bool>(streamed), c.streamedLoads);
@@ -374,7 +374,7 @@ TEST(StreamedSoundTest, SurvivesItsStreamBeingClosed) {
     dir.writeFile("long.wav", sound_files::Encode(WavTone(kRate * 20)));
     Ref<File> file = Ref<File>::adopt(new File);
     ASSERT_TRUE(file->open(File::IN, dir.at("long.wav")));
-    SoundRef sound = SoundRef::adopt(LoadSound(file.get(), true));
+    SoundRef sound = LoadSound(file.get(), true);
     ASSERT_TRUE(sound);
     EXPECT_TRUE(file->close());
     // What was decoded before the close plays; then the data gives out and it stops.

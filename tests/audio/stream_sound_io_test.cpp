@@ -8,7 +8,7 @@ namespace {
 
 class StreamSoundIOTest : public testing::Test {
 protected:
-    void SetUp() override { blob_ = sound_files::MakeBlob("0123456789"); }
+    void SetUp() override { blob_ = sound_files::MakeBlob("0123456789").release(); }
     void TearDown() override { blob_->unref(); }
     Blob* blob_ = nullptr;
 };

@@ -42,14 +42,14 @@ void PlayInChild(const TempDir& dir) {
     for (const Played& played : kPlayed) {
         const sound_files::Tone tone{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, kRate,
                                      static_cast<int32_t>(played.seconds * kRate), played.frequency};
-        Blob* blob = sound_files::MakeBlob(sound_files::Encode(tone));
-        ISound* sound = LoadSound(blob, played.streaming);
-        blob->unref();
+        Ref<Blob> blob = sound_files::MakeBlob(sound_files::Encode(tone));
+        Ref<ISound> sound = LoadSound(blob.get(), played.streaming);
+        blob.reset();
         if (!sound) _exit(3);
         sound->setVolume(played.volume);
         sound->play();
         if (!WaitUntil([&] { return !sound->isPlaying(); })) _exit(4);
-        sound->unref();
+        sound.reset();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     ShutdownAudio();  // closing the device completes the file

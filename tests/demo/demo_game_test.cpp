@@ -32,16 +32,11 @@ using testing_support::EngineGame;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 
-// Mesa's llvmpipe rasterizer threads can deadlock when the engine's exit handlers close the
-// X display with the GL context still alive (SDL_Quit runs before ShutdownVideo), leaving the
-// engine hung at exit in about one run of ten. Rendering on the calling thread avoids it;
-// the fault itself is the video module's shut-down order.
-const char* const kSingleThreadedMesa = "LP_NUM_THREADS=0";
-
+// Mesa renders with its default number of threads, as on a player's machine: the engine
+// closes the GL context and the window before the display, and ends without hanging.
 RunOptions Options(std::vector<std::string> env = {}) {
     RunOptions options;
     options.env = std::move(env);
-    options.env.push_back(kSingleThreadedMesa);
     return options;
 }
 
@@ -88,7 +83,7 @@ bool Xdotool(const std::string& arguments) {
     return std::system(("xdotool " + arguments + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-Canvas* LoadPng(const std::string& path) {
+Ref<Canvas> LoadPng(const std::string& path) {
     Ref<File> file = Ref<File>::adopt(new File);
     if (!file->open(File::IN, path)) return nullptr;
     return LoadImage(file.get());
@@ -150,7 +145,7 @@ protected:
     // The captured frame: window-sized, the player's cockpit block in its colour at the
     // position the game reports, and more than a handful of colours elsewhere.
     void ExpectCapturedFrame(const std::string& output) {
-        Ref<Canvas> shot = Ref<Canvas>::adopt(LoadPng(game.at("data/shot.png")));
+        Ref<Canvas> shot = LoadPng(game.at("data/shot.png"));
         ASSERT_TRUE(shot) << "no readable data/shot.png";
         ASSERT_EQ(shot->getWidth(), kWindowWidth);
         ASSERT_EQ(shot->getHeight(), kWindowHeight);

@@ -55,7 +55,7 @@ bool VideoEnvironment::windowOpen = false;
 // Every colour channel and alpha level shows up somewhere in the atlas, transparent and
 // translucent texels included.
 Ref<Canvas> Pattern(int32_t w, int32_t h, int seed) {
-    Ref<Canvas> c = Ref<Canvas>::adopt(NewCanvas(w, h));
+    Ref<Canvas> c = NewCanvas(w, h);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             c->setPixel(x, y,
@@ -64,7 +64,7 @@ Ref<Canvas> Pattern(int32_t w, int32_t h, int seed) {
     return c;
 }
 
-Ref<Texture> TextureOf(const Canvas* canvas) { return Ref<Texture>::adopt(CreateTexture(canvas)); }
+Ref<Texture> TextureOf(const Canvas* canvas) { return CreateTexture(canvas); }
 
 Ref<Texture> PatternTexture(int32_t w, int32_t h, int seed) {
     Ref<Canvas> c = Pattern(w, h, seed);
@@ -91,7 +91,7 @@ uint32_t Shade(int i) { return PackColor(i * 37, 255 - i * 11, i * 73, 128 + (i 
 // The frames a scene shows for comparison: copies taken in the middle of it and at its end.
 struct Frames {
     std::vector<Ref<Canvas>> taken;
-    void take() { taken.push_back(Ref<Canvas>::adopt(CaptureFrame(nullptr))); }
+    void take() { taken.push_back(CaptureFrame(nullptr)); }
 };
 
 struct Scene {
@@ -436,7 +436,7 @@ const Trigger kTriggers[] = {
     {"CaptureFrame",
      [](Ref<Texture>&) {
          Rect one{0, 0, 0, 0};
-         Ref<Canvas>::adopt(CaptureFrame(&one));
+         CaptureFrame(&one);
      },
      true},
     {"fullscreen set", [](Ref<Texture>&) { SetVideoWindowFullscreen(false); }, true},
@@ -449,7 +449,7 @@ const Trigger kTriggers[] = {
      true},
     {"release of the drawn texture", [](Ref<Texture>& drawn) { drawn = Ref<Texture>(); }, true},
     {"createCanvas of the drawn texture",
-     [](Ref<Texture>& drawn) { Ref<Canvas>::adopt(drawn->createCanvas()); }, true},
+     [](Ref<Texture>& drawn) { drawn->createCanvas(); }, true},
     {"another texture made", [](Ref<Texture>&) { Ref<Texture> t = PatternTexture(4, 4, 2); }, true},
     {"SetFrameScissor to another box",
      [](Ref<Texture>&) { SetFrameScissor(MakeRect(0, 0, kWidth - 1, kHeight)); }, true},

@@ -22,7 +22,7 @@ TEST(CanvasShrink, FitKeepsTheAspectWithinTheSide) {
 
 TEST(CanvasShrink, EachPixelAveragesTheBoxItCovers) {
     // 6 x 4 into 3 x 2: every new pixel covers 2 x 2 source pixels.
-    Ref<Canvas> source = Ref<Canvas>::adopt(NewCanvas(6, 4));
+    Ref<Canvas> source = NewCanvas(6, 4);
     source->fill(kColorBlue);
     // Top-left box: four opaque greys average exactly.
     source->setPixel(0, 0, PackColor(10, 20, 30, 255));
@@ -34,7 +34,7 @@ TEST(CanvasShrink, EachPixelAveragesTheBoxItCovers) {
     for (int32_t i : {3, 2 + 6, 3 + 6}) source->setPixelByIndex(i, PackColor(0, 255, 0, 0));
     // Last box of the top row: wholly transparent, plain average of the colours.
     for (int32_t i : {4, 5, 4 + 6, 5 + 6}) source->setPixelByIndex(i, PackColor(100, 0, 200, 0));
-    Ref<Canvas> shrunk = Ref<Canvas>::adopt(NewShrunkCanvas(*source.get(), 3, 2));
+    Ref<Canvas> shrunk = NewShrunkCanvas(*source.get(), 3, 2);
     ASSERT_EQ(3, shrunk->getWidth());
     ASSERT_EQ(2, shrunk->getHeight());
     EXPECT_EQ(PackColor(40, 50, 60, 255), shrunk->getPixel(0, 0));
@@ -48,10 +48,10 @@ TEST(CanvasShrink, UnevenBoxesCoverEverySourcePixelOnce) {
     // lights exactly the box that holds it, by its share of that box.
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 7; ++x) {
-            Ref<Canvas> source = Ref<Canvas>::adopt(NewCanvas(7, 3));
+            Ref<Canvas> source = NewCanvas(7, 3);
             source->fill(PackColor(0, 0, 0, 255));
             source->setPixel(x, y, kColorWhite);
-            Ref<Canvas> shrunk = Ref<Canvas>::adopt(NewShrunkCanvas(*source.get(), 3, 2));
+            Ref<Canvas> shrunk = NewShrunkCanvas(*source.get(), 3, 2);
             const int32_t boxX = x < 2 ? 0 : x < 4 ? 1 : 2, boxY = y < 1 ? 0 : 1;
             const int32_t boxPixels = (boxX == 2 ? 3 : 2) * (boxY == 0 ? 1 : 2);
             for (int32_t sy = 0; sy < 2; ++sy)

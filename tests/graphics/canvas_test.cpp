@@ -10,6 +10,7 @@ namespace {
 // Owns one reference for the test's duration.
 struct CanvasHolder {
     explicit CanvasHolder(Canvas* c) : canvas(c) {}
+    explicit CanvasHolder(Ref<Canvas> c) : canvas(c.release()) {}
     ~CanvasHolder() {
         if (canvas) canvas->unref();
     }
@@ -19,8 +20,8 @@ struct CanvasHolder {
 
 // A canvas whose pixel (x, y) has the colour Marker(x, y), so every copy can be traced.
 uint32_t Marker(int32_t x, int32_t y) { return PackColor(x, y, 200, 128 + x + y); }
-Canvas* MarkedCanvas(int32_t w, int32_t h) {
-    Canvas* c = NewCanvas(w, h);
+Ref<Canvas> MarkedCanvas(int32_t w, int32_t h) {
+    Ref<Canvas> c = NewCanvas(w, h);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) c->setPixel(x, y, Marker(x, y));
     return c;
@@ -171,7 +172,7 @@ TEST(Canvas, CloneSectionClipsToCanvas) {
     };
     CanvasHolder src(MarkedCanvas(4, 4));
     for (const Case& k : cases) {
-        Canvas* copy = src->cloneSection(k.section);
+        Canvas* copy = src->cloneSection(k.section).release();
         ASSERT_EQ(k.made, copy != nullptr) << k.section.x1 << "," << k.section.y1;
         if (!copy) continue;
         CanvasHolder hold(copy);

@@ -64,7 +64,7 @@ constexpr int kReadsAtEndAllowed = 16;
 Ref<Canvas> LoadWatched(const std::string& bytes, int* readsAtEnd) {
     Ref<MemoryStream> s = Ref<MemoryStream>::adopt(new MemoryStream(bytes));
     s->maxReadsAtEnd = kReadsAtEndAllowed;
-    Ref<Canvas> canvas = Ref<Canvas>::adopt(LoadImage(s.get()));
+    Ref<Canvas> canvas = LoadImage(s.get());
     *readsAtEnd = s->readsAtEnd;
     return canvas;
 }

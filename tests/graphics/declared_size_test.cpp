@@ -145,7 +145,7 @@ TEST(DeclaredSize, SmallFilesDeclaringLargeImagesFailBeforeAllocating) {
     // Huffman ones are cut after their scan header: the decoder would pad the missing data
     // with grey. Arithmetic coding needs no cut: a flat picture of any size takes the same
     // 200 bytes or so.
-    Ref<Canvas> flat = Ref<Canvas>::adopt(NewCanvas(16, 8));
+    Ref<Canvas> flat = NewCanvas(16, 8);
     std::string jpeg = EncodeWith(flat.get(), SDL_PIXELFORMAT_RGB24, SaveJpg);
     std::string progressive = EncodeJpeg(flat.get(), {false, true});
     std::string arithmetic = EncodeJpeg(flat.get(), {true, false});
@@ -205,11 +205,11 @@ TEST(DeclaredSize, ImagesPackedAsTightlyAsTheirFormatAllowsStillLoad) {
         qoi += char(0xC0 | (std::min(left, 62u) - 1));
     qoi += std::string(7, '\0') + "\x01";
     // PCX: runs of 63 bytes in every plane of every row.
-    Ref<Canvas> black = Ref<Canvas>::adopt(NewCanvas(small, small));
+    Ref<Canvas> black = NewCanvas(small, small);
     // Codings without a floor: up to 2048 x 2048 pixels any file passes, so even a flat
     // arithmetic JPEG (about 200 bytes) or a run-length BMP of nothing but its end code
     // loads; beyond that a picture, or runs, hold more than enough.
-    Ref<Canvas> grey = Ref<Canvas>::adopt(NewCanvas(side, side));
+    Ref<Canvas> grey = NewCanvas(side, side);
     grey->fill(PackColor(90, 130, 170, 255));
     Ref<Canvas> picture = PictureCanvas(2304, side);
     const uint32_t pictureCorner = picture->getPixel(2303, side - 1);

@@ -17,7 +17,7 @@ namespace image_fixtures {
 const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 
 Ref<Canvas> SampleCanvas(bool opaque) {
-    Ref<Canvas> c = Ref<Canvas>::adopt(NewCanvas(5, 3));
+    Ref<Canvas> c = NewCanvas(5, 3);
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 5; ++x)
             c->setPixel(x, y,
@@ -32,7 +32,7 @@ bool SameCanvas(const Canvas* a, const Canvas* b) {
 
 Ref<Canvas> Load(const std::string& bytes) {
     Ref<MemoryStream> s = Ref<MemoryStream>::adopt(new MemoryStream(bytes));
-    return Ref<Canvas>::adopt(LoadImage(s.get()));
+    return LoadImage(s.get());
 }
 
 // What an SDL writer produces for the canvas, captured through the adapter.
@@ -107,7 +107,7 @@ std::string EncodePcx(const Canvas* c) {
 }
 
 std::string SavePng(const Canvas* c) {
-    Ref<Blob> blob = Ref<Blob>::adopt(NewBlob(0));
+    Ref<Blob> blob = NewBlob(0);
     EXPECT_TRUE(SaveImage(blob.get(), c));
     return std::string(reinterpret_cast<const char*>(blob->data()), size_t(blob->size()));
 }
@@ -136,7 +136,7 @@ int64_t PeakMemory() {
 }
 
 Ref<Canvas> PictureCanvas(int32_t width, int32_t height) {
-    Ref<Canvas> c = Ref<Canvas>::adopt(NewCanvas(width, height));
+    Ref<Canvas> c = NewCanvas(width, height);
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             c->setPixel(x, y, PackColor(x * 255 / width, y * 255 / height,

@@ -9,7 +9,7 @@
 #include "graphics/canvas.h"
 #include "graphics/color.h"
 #include "graphics/image_file.h"
-#include "graphics/image_roads.h"
+#include "graphics/image_load_save.h"
 #include "graphics/image_size.h"
 #include "graphics/stream_rwops.h"
 #include "io/blob.h"
@@ -96,12 +96,12 @@ TEST(StreamRWops, RecordsShortWrites) {
 
 TEST(ImageFile, PngRoundTripThroughBlob) {
     Ref<Canvas> original = SampleCanvas();
-    Ref<Blob> blob = Ref<Blob>::adopt(NewBlob(0));
+    Ref<Blob> blob = NewBlob(0);
     ASSERT_TRUE(SaveImage(blob.get(), original.get()));
     ASSERT_GT(blob->size(), 8);
     EXPECT_EQ(0, std::memcmp(blob->data(), kPngSignature, 8));
     ASSERT_TRUE(blob->seek(0, IStream::BEG));
-    Ref<Canvas> loaded = Ref<Canvas>::adopt(LoadImage(blob.get()));
+    Ref<Canvas> loaded = LoadImage(blob.get());
     EXPECT_TRUE(SameCanvas(original.get(), loaded.get()));
     EXPECT_EQ(1, blob->refCount());
     EXPECT_EQ(1, loaded->refCount());
@@ -112,7 +112,7 @@ TEST(ImageFile, LoadsFromTheCurrentPosition) {
     std::string png = SavePng(original.get());
     Ref<MemoryStream> s = Ref<MemoryStream>::adopt(new MemoryStream("header" + png));
     ASSERT_TRUE(s->seek(6, IStream::BEG));
-    Ref<Canvas> loaded = Ref<Canvas>::adopt(LoadImage(s.get()));
+    Ref<Canvas> loaded = LoadImage(s.get());
     EXPECT_TRUE(SameCanvas(original.get(), loaded.get()));
 }
 
@@ -166,12 +166,12 @@ TEST(ImageFile, LoadsUpToTheCallersPixelLimit) {
     Ref<MemoryStream> s = Ref<MemoryStream>::adopt(new MemoryStream(png));
     EXPECT_EQ(nullptr, LoadImage(s.get(), 14));
     ASSERT_TRUE(s->seek(0, IStream::BEG));
-    Ref<Canvas> exact = Ref<Canvas>::adopt(LoadImage(s.get(), 15));
+    Ref<Canvas> exact = LoadImage(s.get(), 15);
     EXPECT_TRUE(SameCanvas(sample.get(), exact.get()));
 }
 
 TEST(ImageFile, DecodesJpegApproximately) {
-    Ref<Canvas> flat = Ref<Canvas>::adopt(NewCanvas(16, 8));
+    Ref<Canvas> flat = NewCanvas(16, 8);
     flat->fill(PackColor(200, 100, 50, 255));
     Ref<Canvas> loaded = Load(EncodeWith(flat.get(), SDL_PIXELFORMAT_RGB24, SaveJpg));
     ASSERT_TRUE(loaded);
@@ -208,7 +208,7 @@ TEST(ImageFile, DamagedDataFailsCleanly) {
     }
     // JPEG, TGA and QOI decoders may pad a cut image; they must still neither crash nor
     // report another size.
-    Ref<Canvas> flat = Ref<Canvas>::adopt(NewCanvas(16, 8));
+    Ref<Canvas> flat = NewCanvas(16, 8);
     const std::string padded[] = {EncodeWith(flat.get(), SDL_PIXELFORMAT_RGB24, SaveJpg),
                                   EncodeTga(sample.get()), EncodeQoi(sample.get())};
     for (const std::string& whole : padded) {
@@ -226,7 +226,7 @@ TEST(ImageFile, DamagedDataFailsCleanly) {
 
 TEST(ImageFile, MutatedFilesNeverCrash) {
     Ref<Canvas> sample = SampleCanvas();
-    Ref<Canvas> flat = Ref<Canvas>::adopt(NewCanvas(16, 8));
+    Ref<Canvas> flat = NewCanvas(16, 8);
     // QOI's decoder pads short data to the declared size, so its size fields are left
     // alone here to keep the run short (sizes are covered by the header tests).
     struct Seed {
@@ -284,18 +284,17 @@ TEST_F(ImageRoads, SaveAndLoadByVirtualPath) {
     std::string written = ReadFile(dir.at("shot.bmp"));
     ASSERT_GT(written.size(), 8u);
     EXPECT_EQ(0, written.compare(0, 8, kPngSignature, 8));
-    Canvas* loaded = nullptr;
-    ASSERT_EQ(ImageStatus::Ok, LoadImageFile("/data/shot.bmp", &loaded));
-    EXPECT_TRUE(SameCanvas(original.get(), loaded));
+    Ref<Canvas> loaded;
+    ASSERT_EQ(ImageStatus::Ok, LoadImageFile("/data/shot.bmp", loaded));
+    EXPECT_TRUE(SameCanvas(original.get(), loaded.get()));
     EXPECT_EQ(1, loaded->refCount());
-    loaded->unref();
 }
 
 TEST_F(ImageRoads, FailuresAndTheirMessages) {
-    Canvas* loaded = nullptr;
-    EXPECT_EQ(ImageStatus::CouldNotOpenFile, LoadImageFile("missing.png", &loaded));
+    Ref<Canvas> loaded;
+    EXPECT_EQ(ImageStatus::CouldNotOpenFile, LoadImageFile("missing.png", loaded));
     dir.writeFile("notes.png", "plain text, no pixels here");
-    EXPECT_EQ(ImageStatus::CouldNotLoadImage, LoadImageFile("notes.png", &loaded));
+    EXPECT_EQ(ImageStatus::CouldNotLoadImage, LoadImageFile("notes.png", loaded));
     EXPECT_EQ(nullptr, loaded);
     Ref<Canvas> sample = SampleCanvas();
     EXPECT_EQ(ImageStatus::CouldNotOpenFile, SaveImageFile("no/such/dir/x.png", sample.get()));
@@ -316,20 +315,20 @@ TEST_F(ImageRoads, FailuresAndTheirMessages) {
 
 TEST_F(ImageRoads, StreamRoadsCheckTheDirection) {
     Ref<Canvas> sample = SampleCanvas();
-    Ref<File> out = Ref<File>::adopt(OpenFile("out.png", File::OUT));
+    Ref<File> out = OpenFile("out.png", File::OUT);
     ASSERT_TRUE(out);
-    Canvas* loaded = nullptr;
-    EXPECT_EQ(ImageStatus::InvalidStream, LoadImageStream(out.get(), &loaded));
+    Ref<Canvas> loaded;
+    EXPECT_EQ(ImageStatus::InvalidStream, LoadImageStream(out.get(), loaded));
     EXPECT_EQ(ImageStatus::Ok, SaveImageStream(out.get(), sample.get()));
     out->close();
-    Ref<File> in = Ref<File>::adopt(OpenFile("out.png", File::IN));
+    Ref<File> in = OpenFile("out.png", File::IN);
     ASSERT_TRUE(in);
     EXPECT_EQ(ImageStatus::InvalidStream, SaveImageStream(in.get(), sample.get()));
-    ASSERT_EQ(ImageStatus::Ok, LoadImageStream(in.get(), &loaded));
-    EXPECT_TRUE(SameCanvas(sample.get(), loaded));
-    loaded->unref();
+    ASSERT_EQ(ImageStatus::Ok, LoadImageStream(in.get(), loaded));
+    EXPECT_TRUE(SameCanvas(sample.get(), loaded.get()));
+    loaded.reset();
     in->close();
-    EXPECT_EQ(ImageStatus::InvalidStream, LoadImageStream(in.get(), &loaded));
+    EXPECT_EQ(ImageStatus::InvalidStream, LoadImageStream(in.get(), loaded));
 }
 
 }  // namespace

@@ -66,14 +66,14 @@ std::string ReadBytes(const std::string& path) {
 // A font file of the DejaVu family at the size, loaded as scripts load fonts from streams.
 Ref<Font> LoadFont(const std::string& file, int32_t size) {
     std::string bytes = ReadBytes(kFontDir + "/" + file);
-    Ref<Blob> blob = Ref<Blob>::adopt(NewBlob(int32_t(bytes.size())));
+    Ref<Blob> blob = NewBlob(int32_t(bytes.size()));
     if (!bytes.empty()) std::memcpy(blob->data(), bytes.data(), bytes.size());
-    Font* font = nullptr;
-    EXPECT_EQ(FontStatus::Ok, LoadFontStream(blob.get(), size, &font)) << file;
-    return Ref<Font>::adopt(font);
+    Ref<Font> font;
+    EXPECT_EQ(FontStatus::Ok, LoadFontStream(blob.get(), size, font)) << file;
+    return font;
 }
 
-Ref<Font> Default(int32_t size) { return Ref<Font>::adopt(DefaultFont(size)); }
+Ref<Font> Default(int32_t size) { return DefaultFont(size); }
 
 // A background with every level of every channel, so that blending shows any difference.
 void DrawBackground() {
@@ -82,7 +82,7 @@ void DrawBackground() {
     DrawRect(MakeRect(0, 0, kWidth, kHeight), 0x204080FFu, 0xF0C010FFu, 0x10F0A0FFu, 0x9020E0FFu);
 }
 
-Ref<Canvas> Frame() { return Ref<Canvas>::adopt(CaptureFrame(nullptr)); }
+Ref<Canvas> Frame() { return CaptureFrame(nullptr); }
 
 struct Difference {
     int pixels = 0;      // that differ where at most one glyph inks
@@ -146,8 +146,8 @@ BothWays DrawBothWays(Font& font, const std::string& text, int32_t x, int32_t y,
     DrawText(font, text.data(), text.size(), x, y, color, atlas);
     both.drawn = Frame();
     DrawBackground();
-    both.canvas = Ref<Canvas>::adopt(RenderTextCanvas(font, text.data(), text.size(), color));
-    Ref<Texture> texture = Ref<Texture>::adopt(CreateTexture(both.canvas.get()));
+    both.canvas = RenderTextCanvas(font, text.data(), text.size(), color);
+    Ref<Texture> texture = CreateTexture(both.canvas.get());
     DrawImage(*texture.get(), x, y, kColorWhite);
     both.rendered = Frame();
     const TextBox box = MeasureText(font, text.data(), text.size());
@@ -218,7 +218,7 @@ TEST_F(TextTest, TheCanvasIsAsLargeAsTheMeasuredBox) {
         SCOPED_TRACE(c.name);
         TextBox box = MeasureText(*font.get(), c.text.data(), c.text.size());
         Ref<Canvas> canvas =
-            Ref<Canvas>::adopt(RenderTextCanvas(*font.get(), c.text.data(), c.text.size(), kColorWhite));
+            RenderTextCanvas(*font.get(), c.text.data(), c.text.size(), kColorWhite);
         ASSERT_TRUE(canvas);
         int64_t lines = c.text.empty() ? 0 : 1 + std::count(c.text.begin(), c.text.end(), '\n');
         EXPECT_EQ(lines, box.lines);
@@ -240,8 +240,8 @@ TEST_F(TextTest, TheCanvasIsAsLargeAsTheMeasuredBox) {
 TEST_F(TextTest, CanvasPixelsHoldTheColorAndTheCoverageAsAlpha) {
     Ref<Font> font = Default(24);
     const uint32_t color = 0x11223380u;  // alpha 128
-    Ref<Canvas> opaque = Ref<Canvas>::adopt(RenderTextCanvas(*font.get(), "Mj", 2, 0x112233FFu));
-    Ref<Canvas> half = Ref<Canvas>::adopt(RenderTextCanvas(*font.get(), "Mj", 2, color));
+    Ref<Canvas> opaque = RenderTextCanvas(*font.get(), "Mj", 2, 0x112233FFu);
+    Ref<Canvas> half = RenderTextCanvas(*font.get(), "Mj", 2, color);
     ASSERT_TRUE(opaque && half);
     int full = 0;
     for (int32_t i = 0; i < half->getPixelCount(); ++i) {
@@ -254,7 +254,7 @@ TEST_F(TextTest, CanvasPixelsHoldTheColorAndTheCoverageAsAlpha) {
         full += q[3] == 255;
     }
     EXPECT_GT(full, 20);  // the stems are fully covered
-    Ref<Canvas> empty = Ref<Canvas>::adopt(RenderTextCanvas(*font.get(), "", 0, color));
+    Ref<Canvas> empty = RenderTextCanvas(*font.get(), "", 0, color);
     ASSERT_EQ(1, empty->getWidth());
     ASSERT_EQ(1, empty->getHeight());
     EXPECT_EQ(0x11223300u, empty->getPixel(0, 0));
@@ -299,9 +299,9 @@ TEST_F(TextTest, TheAtlasGrowsPastOnePage) {
     EXPECT_GT(g_glyphAtlas.pageCount(), 1);
     DrawBackground();
     for (size_t i = 0; i < 3; ++i) {
-        Ref<Canvas> c = Ref<Canvas>::adopt(
-            RenderTextCanvas(*fonts[i].get(), text.data(), text.size(), 0xFF8040FFu));
-        Ref<Texture> t = Ref<Texture>::adopt(CreateTexture(c.get()));
+        Ref<Canvas> c =
+            RenderTextCanvas(*fonts[i].get(), text.data(), text.size(), 0xFF8040FFu);
+        Ref<Texture> t = CreateTexture(c.get());
         ASSERT_TRUE(t);
         DrawImage(*t.get(), int32_t(i) * 10, int32_t(i) * 20, kColorWhite);
     }

@@ -37,8 +37,8 @@ public:
     }
     void TearDown() override {
         if (!videoUp) return;
-        // The engine's exit order: SDL has quit once before ShutdownVideo runs.
-        ShutdownVideo();  // the window and its GL context go before SDL does
+        // The engine's exit order: the window and its GL context go before SDL does.
+        ShutdownVideo();
         SDL_Quit();
         EXPECT_EQ(nullptr, g_video.window);
         EXPECT_EQ(0, g_video.windowWidth);
@@ -63,13 +63,13 @@ protected:
     // The back buffer's colour at (x, y), through the engine's own capture.
     static uint32_t PixelAt(int32_t x, int32_t y) {
         Rect one = MakeRect(x, y, 1, 1);
-        Ref<Canvas> c = Ref<Canvas>::adopt(CaptureFrame(&one));
+        Ref<Canvas> c = CaptureFrame(&one);
         return c ? c->getPixel(0, 0) : 0xDEADBEEFu;
     }
 };
 
 Ref<Canvas> Pattern(int32_t w, int32_t h) {
-    Ref<Canvas> c = Ref<Canvas>::adopt(NewCanvas(w, h));
+    Ref<Canvas> c = NewCanvas(w, h);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             c->setPixel(x, y, PackColor(x * 2, y * 4, 100 + x % 7, 255));
@@ -122,7 +122,7 @@ TEST_F(WindowTest, OpensWithTheEngineState) {
     SDL_Rect display;
     ASSERT_EQ(0, SDL_GetDisplayBounds(0, &display));
     int x = -1, y = -1;
-    SDL_GetWindowPosition(g_video.window, &x, &y);
+    SDL_GetWindowPosition(g_video.window.get(), &x, &y);
     EXPECT_EQ(display.x + (display.w - kWidth) / 2, x);  // centred
     EXPECT_EQ(display.y + (display.h - kHeight) / 2, y);
     SetVideoWindowTitle("Other title");
@@ -133,7 +133,7 @@ TEST_F(WindowTest, OpensWithTheEngineState) {
 std::vector<unsigned long> X11Icon() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(g_video.window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    if (!SDL_GetWindowWMInfo(g_video.window.get(), &info) || info.subsystem != SDL_SYSWM_X11) return {};
     Display* display = info.info.x11.display;
     Atom type;
     int format;
@@ -154,9 +154,9 @@ std::vector<unsigned long> X11Icon() {
 TEST_F(WindowTest, IconPixelsReachTheWindow) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(g_video.window, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!SDL_GetWindowWMInfo(g_video.window.get(), &info) || info.subsystem != SDL_SYSWM_X11)
         GTEST_SKIP() << "the icon is read back through X11 only";
-    Ref<Canvas> icon = Ref<Canvas>::adopt(NewCanvas(2, 1));
+    Ref<Canvas> icon = NewCanvas(2, 1);
     icon->setPixel(0, 0, kColorRed);
     icon->setPixel(1, 0, 0x11223344u);
     SetVideoWindowIcon(icon.get());
@@ -168,10 +168,10 @@ TEST_F(WindowTest, IconPixelsReachTheWindow) {
     SetCommonDir(common.path());
     LoadDefaultWindowIcon();
     EXPECT_EQ(expected, X11Icon());
-    Ref<Canvas> file = Ref<Canvas>::adopt(NewCanvas(3, 2));
+    Ref<Canvas> file = NewCanvas(3, 2);
     file->fill(kColorBlue);
     file->setPixel(2, 1, kColorGreen);
-    Ref<Blob> png = Ref<Blob>::adopt(NewBlob(0));
+    Ref<Blob> png = NewBlob(0);
     ASSERT_TRUE(SaveImage(png.get(), file.get()));
     common.writeFile("system/window_icon.png",
                      std::string(reinterpret_cast<const char*>(png->data()), size_t(png->size())));
@@ -186,7 +186,7 @@ TEST_F(WindowTest, LargeIconsAreShrunkToFitAnXRequest) {
     // 256 x 256 first, keeping its aspect, each pixel the alpha-weighted average of its box.
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(g_video.window, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!SDL_GetWindowWMInfo(g_video.window.get(), &info) || info.subsystem != SDL_SYSWM_X11)
         GTEST_SKIP() << "the icon is read back through X11 only";
     struct Case {
         int32_t width, height, iconWidth, iconHeight;
@@ -195,7 +195,7 @@ TEST_F(WindowTest, LargeIconsAreShrunkToFitAnXRequest) {
                           {3001, 2999, 256, 256}, {5000, 3333, 256, 171}};
     const long errorsBefore = RecordedX11Errors().count;
     for (const Case& c : cases) {
-        Ref<Canvas> canvas = Ref<Canvas>::adopt(NewCanvas(c.width, c.height));
+        Ref<Canvas> canvas = NewCanvas(c.width, c.height);
         canvas->fill(0x11223344u);
         SetVideoWindowIcon(canvas.get());
         std::vector<unsigned long> icon = X11Icon();
@@ -208,7 +208,7 @@ TEST_F(WindowTest, LargeIconsAreShrunkToFitAnXRequest) {
     }
     // Left half red, right half blue, every other pixel transparent green: the halves stay
     // apart, and green never shows.
-    Ref<Canvas> halves = Ref<Canvas>::adopt(NewCanvas(1024, 512));
+    Ref<Canvas> halves = NewCanvas(1024, 512);
     for (int32_t y = 0; y < 512; ++y)
         for (int32_t x = 0; x < 1024; ++x)
             halves->setPixel(x, y, (x + y) % 2 ? 0x00FF0000u : x < 512 ? kColorRed : kColorBlue);
@@ -227,7 +227,7 @@ TEST_F(WindowTest, XProtocolErrorsAreRecordedAndTheProcessGoesOn) {
     // that put their own handlers in place for a moment, the engine's must still answer.
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(g_video.window, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!SDL_GetWindowWMInfo(g_video.window.get(), &info) || info.subsystem != SDL_SYSWM_X11)
         GTEST_SKIP() << "X11 only";
     SetVideoWindowFullscreen(true);
     SetVideoWindowFullscreen(false);
@@ -242,12 +242,12 @@ TEST_F(WindowTest, XProtocolErrorsAreRecordedAndTheProcessGoesOn) {
     EXPECT_EQ(X_MapWindow, after.lastRequestCode);
     // A 2048 x 2048 icon handed to SDL without shrinking: X refuses it, the window
     // keeps the icon it had and goes on working.
-    Ref<Canvas> small = Ref<Canvas>::adopt(NewCanvas(2, 2));
+    Ref<Canvas> small = NewCanvas(2, 2);
     small->fill(kColorGreen);
     SetVideoWindowIcon(small.get());
     SDL_Surface* huge = SDL_CreateRGBSurfaceWithFormat(0, 2048, 2048, 32, SDL_PIXELFORMAT_RGBA32);
     ASSERT_TRUE(huge);
-    SDL_SetWindowIcon(g_video.window, huge);
+    SDL_SetWindowIcon(g_video.window.get(), huge);
     SDL_FreeSurface(huge);
     XSync(display, False);
     EXPECT_EQ(before + 2, RecordedX11Errors().count);
@@ -311,7 +311,7 @@ TEST_F(WindowTest, CaptureIsTopRowFirst) {
     DrawPoint(0, 0, kColorRed);
     DrawPoint(kWidth - 1, kHeight - 1, kColorGreen);
     DrawPoint(3, 1, kColorBlue);
-    Ref<Canvas> frame = Ref<Canvas>::adopt(CaptureFrame(nullptr));
+    Ref<Canvas> frame = CaptureFrame(nullptr);
     ASSERT_TRUE(frame);
     EXPECT_EQ(kWidth, frame->getWidth());
     EXPECT_EQ(kHeight, frame->getHeight());
@@ -321,7 +321,7 @@ TEST_F(WindowTest, CaptureIsTopRowFirst) {
     EXPECT_EQ(kColorBlack, frame->getPixel(0, kHeight - 1));
 
     Rect section{2, 0, 5, 2};
-    Ref<Canvas> part = Ref<Canvas>::adopt(CaptureFrame(&section));
+    Ref<Canvas> part = CaptureFrame(&section);
     ASSERT_TRUE(part);
     EXPECT_EQ(4, part->getWidth());
     EXPECT_EQ(3, part->getHeight());
@@ -337,7 +337,7 @@ TEST_F(WindowTest, CaptureRefusesSectionsOutsideTheWindow) {
     };
     for (const Rect& r : refused) EXPECT_EQ(nullptr, CaptureFrame(&r)) << r.x1 << "," << r.y1;
     Rect last = MakeRect(kWidth - 1, kHeight - 1, 1, 1);
-    Ref<Canvas> corner = Ref<Canvas>::adopt(CaptureFrame(&last));
+    Ref<Canvas> corner = CaptureFrame(&last);
     EXPECT_TRUE(corner);
 }
 
@@ -389,21 +389,21 @@ TEST_F(WindowTest, TextureSizesArePowersOfTwo) {
         {100, 50, 128, 64}, {64, 64, 64, 64}, {1, 1, 1, 1}, {65, 1, 128, 1}, {3, 129, 4, 256}};
     for (const Case& c : cases) {
         Ref<Canvas> canvas = Pattern(c.w, c.h);
-        Ref<Texture> t = Ref<Texture>::adopt(CreateTexture(canvas.get()));
+        Ref<Texture> t = CreateTexture(canvas.get());
         ASSERT_TRUE(t);
         EXPECT_EQ(c.textureW, t->getTextureWidth());
         EXPECT_EQ(c.textureH, t->getTextureHeight());
         EXPECT_EQ(c.w, t->getWidth());
         EXPECT_EQ(c.h, t->getHeight());
-        Ref<Canvas> back = Ref<Canvas>::adopt(t->createCanvas());
+        Ref<Canvas> back = t->createCanvas();
         EXPECT_TRUE(SameCanvas(canvas.get(), back.get())) << c.w << "x" << c.h;
     }
 }
 
 TEST_F(WindowTest, TexturePaddingIsOpaqueBlack) {
-    Ref<Canvas> white = Ref<Canvas>::adopt(NewCanvas(5, 3));
+    Ref<Canvas> white = NewCanvas(5, 3);
     white->fill(kColorWhite);
-    Ref<Texture> t = Ref<Texture>::adopt(CreateTexture(white.get()));
+    Ref<Texture> t = CreateTexture(white.get());
     ASSERT_TRUE(t);
     std::vector<uint8_t> texels(8 * 4 * 4);
     glBindTexture(GL_TEXTURE_2D, t->getName());
@@ -431,12 +431,12 @@ TEST_F(WindowTest, TexturePaddingIsOpaqueBlack) {
 TEST_F(WindowTest, TextureSizeLimit) {
     int32_t saved = g_video.maxTextureSize;
     g_video.maxTextureSize = 2048;
-    Ref<Canvas> fits = Ref<Canvas>::adopt(NewCanvas(2048, 10));
-    Ref<Canvas> tooWide = Ref<Canvas>::adopt(NewCanvas(2049, 10));
-    Ref<Texture> ok = Ref<Texture>::adopt(CreateTexture(fits.get()));
-    Ref<Texture> refused = Ref<Texture>::adopt(CreateTexture(tooWide.get()));
+    Ref<Canvas> fits = NewCanvas(2048, 10);
+    Ref<Canvas> tooWide = NewCanvas(2049, 10);
+    Ref<Texture> ok = CreateTexture(fits.get());
+    Ref<Texture> refused = CreateTexture(tooWide.get());
     g_video.maxTextureSize = 0;  // as before any window
-    Ref<Texture> none = Ref<Texture>::adopt(CreateTexture(fits.get()));
+    Ref<Texture> none = CreateTexture(fits.get());
     g_video.maxTextureSize = saved;
     EXPECT_TRUE(ok);
     EXPECT_FALSE(refused);
@@ -445,9 +445,9 @@ TEST_F(WindowTest, TextureSizeLimit) {
 
 TEST_F(WindowTest, UpdatePixelsInsideTheImageOnly) {
     Ref<Canvas> base = Pattern(100, 50);
-    Ref<Texture> t = Ref<Texture>::adopt(CreateTexture(base.get()));
+    Ref<Texture> t = CreateTexture(base.get());
     ASSERT_TRUE(t);
-    Ref<Canvas> patch = Ref<Canvas>::adopt(NewCanvas(10, 10));
+    Ref<Canvas> patch = NewCanvas(10, 10);
     patch->fill(kColorYellow);
     Rect pastImage{95, 0, 104, 9};  // inside the 128-wide texture, outside the image
     EXPECT_FALSE(t->updatePixels(patch.get(), &pastImage));
@@ -456,7 +456,7 @@ TEST_F(WindowTest, UpdatePixelsInsideTheImageOnly) {
     EXPECT_FALSE(t->updatePixels(patch.get(), &wrongSize));
     Rect inside{90, 0, 99, 9};
     EXPECT_TRUE(t->updatePixels(patch.get(), &inside));
-    Ref<Canvas> back = Ref<Canvas>::adopt(t->createCanvas());
+    Ref<Canvas> back = t->createCanvas();
     for (int32_t y = 0; y < 50; ++y)
         for (int32_t x = 0; x < 100; ++x) {
             uint32_t expected = (x >= 90 && y <= 9) ? kColorYellow : base->getPixel(x, y);
@@ -465,39 +465,39 @@ TEST_F(WindowTest, UpdatePixelsInsideTheImageOnly) {
     Ref<Canvas> whole = Pattern(100, 50);
     whole->flipHorizontally();
     EXPECT_TRUE(t->updatePixels(whole.get(), nullptr));
-    Ref<Canvas> replaced = Ref<Canvas>::adopt(t->createCanvas());
+    Ref<Canvas> replaced = t->createCanvas();
     EXPECT_TRUE(SameCanvas(whole.get(), replaced.get()));
 }
 
 TEST_F(WindowTest, DrawImageCopiesTexelsExactly) {
     Ref<Canvas> image = Pattern(100, 50);
-    Ref<Texture> t = Ref<Texture>::adopt(CreateTexture(image.get()));
+    Ref<Texture> t = CreateTexture(image.get());
     ASSERT_TRUE(t);
     DrawImage(*t.get(), 10, 20, kColorWhite);
     Rect area = MakeRect(10, 20, 100, 50);
-    Ref<Canvas> drawn = Ref<Canvas>::adopt(CaptureFrame(&area));
+    Ref<Canvas> drawn = CaptureFrame(&area);
     EXPECT_TRUE(SameCanvas(image.get(), drawn.get()));
     EXPECT_EQ(kColorBlack, PixelAt(9, 20));
     EXPECT_EQ(kColorBlack, PixelAt(110, 20));
     EXPECT_EQ(kColorBlack, PixelAt(10, 70));
 
     // The mask multiplies the texels.
-    Ref<Canvas> white = Ref<Canvas>::adopt(NewCanvas(4, 4));
+    Ref<Canvas> white = NewCanvas(4, 4);
     white->fill(kColorWhite);
-    Ref<Texture> w = Ref<Texture>::adopt(CreateTexture(white.get()));
+    Ref<Texture> w = CreateTexture(white.get());
     DrawImage(*w.get(), 200, 200, kColorRed);
     EXPECT_EQ(kColorRed, PixelAt(201, 201));
 }
 
 TEST_F(WindowTest, DrawSubImageAndQuads) {
     Ref<Canvas> image = Pattern(100, 50);
-    Ref<Texture> t = Ref<Texture>::adopt(CreateTexture(image.get()));
+    Ref<Texture> t = CreateTexture(image.get());
     ASSERT_TRUE(t);
     Rect source{10, 5, 29, 14};
     DrawSubImage(*t.get(), source, 0, 0, kColorWhite);
     Rect area = MakeRect(0, 0, 20, 10);
-    Ref<Canvas> drawn = Ref<Canvas>::adopt(CaptureFrame(&area));
-    Ref<Canvas> expected = Ref<Canvas>::adopt(image->cloneSection(source));
+    Ref<Canvas> drawn = CaptureFrame(&area);
+    Ref<Canvas> expected = image->cloneSection(source);
     EXPECT_TRUE(SameCanvas(expected.get(), drawn.get()));
     EXPECT_EQ(kColorBlack, PixelAt(20, 0));
 
@@ -513,14 +513,14 @@ TEST_F(WindowTest, DrawSubImageAndQuads) {
     // Corners given right to left mirror the image.
     DrawImageQuad(*t.get(), 200, 100, 100, 100, 100, 150, 200, 150, kColorWhite);
     Rect quadArea = MakeRect(100, 100, 100, 50);
-    Ref<Canvas> mirrored = Ref<Canvas>::adopt(CaptureFrame(&quadArea));
+    Ref<Canvas> mirrored = CaptureFrame(&quadArea);
     Ref<Canvas> flipped = Pattern(100, 50);
     flipped->flipHorizontally();
     EXPECT_TRUE(SameCanvas(flipped.get(), mirrored.get()));
 
     glClear(GL_COLOR_BUFFER_BIT);
     DrawSubImageQuad(*t.get(), source, 0, 0, 20, 0, 20, 10, 0, 10, kColorWhite);
-    Ref<Canvas> quadDrawn = Ref<Canvas>::adopt(CaptureFrame(&area));
+    Ref<Canvas> quadDrawn = CaptureFrame(&area);
     EXPECT_TRUE(SameCanvas(expected.get(), quadDrawn.get()));
 
     // A textured triangle takes its texels by image pixel.

@@ -66,9 +66,9 @@ struct Pixel {
 // Decodes a PNG file the engine wrote, independently of the script API.
 Ref<Canvas> DecodeFile(const std::string& path) {
     std::string bytes = ReadFile(path);
-    Ref<Blob> blob = Ref<Blob>::adopt(NewBlob(static_cast<int32_t>(bytes.size())));
+    Ref<Blob> blob = NewBlob(static_cast<int32_t>(bytes.size()));
     if (!bytes.empty()) std::memcpy(blob->data(), bytes.data(), bytes.size());
-    return Ref<Canvas>::adopt(LoadImage(blob.get()));
+    return LoadImage(blob.get());
 }
 
 void ExpectPixels(const Canvas& canvas, const std::vector<Pixel>& pixels) {
@@ -133,9 +133,9 @@ TEST(SavedImages, CapturedFrameAndCanvasArePngFilesWithTheDrawnPixels) {
 // --- Window icon ------------------------------------------------------------------------------
 
 std::string PngOf(int width, int height) {
-    Ref<Canvas> canvas = Ref<Canvas>::adopt(NewCanvas(width, height));
+    Ref<Canvas> canvas = NewCanvas(width, height);
     canvas->fill(0x00FF00FFu);
-    Ref<Blob> blob = Ref<Blob>::adopt(NewBlob(0));
+    Ref<Blob> blob = NewBlob(0);
     EXPECT_TRUE(SaveImage(blob.get(), canvas.get()));
     return std::string(reinterpret_cast<const char*>(blob->data()), blob->size());
 }

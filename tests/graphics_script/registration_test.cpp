@@ -6,6 +6,7 @@
 #include <vector>
 #include <squirrel.h>
 #include "graphics/graphics_binding.h"
+#include "script/context.h"
 #include "script/register.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 class GraphicsVm : public testing::Test {
 protected:
     void SetUp() override {
-        v = sq_open(1024);
+        v = OpenScriptVM(1024);
         sq_pushroottable(v);
         RegisterGeometry(v);
         RegisterStreams(v);
@@ -23,8 +24,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(sq_gettop(v), top);
-        ReleaseClasses(v);
-        sq_close(v);
+        CloseScriptVM(v);
     }
 
     // Pushes root[name] (or class[name] when a class is on top); false when missing.
@@ -123,7 +123,7 @@ TEST_F(GraphicsVm, ClassesCarryTheirTagsAndDottedDebugNames) {
 }
 
 TEST_F(GraphicsVm, PushCanvasSharesTheCanvasWithItsInstance) {
-    Canvas* canvas = NewCanvas(3, 2);
+    Canvas* canvas = NewCanvas(3, 2).release();
     PushCanvas(v, canvas);
     EXPECT_EQ(canvas->refCount(), 2);
     EXPECT_EQ(GetCanvas(v, -1), canvas);

@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "input/input.h"
+#include "script/context.h"
 #include "script/register.h"
 #include "script_eval.h"
 
@@ -43,13 +44,13 @@ protected:
         started_ = InitInput(log_);
         if (!started_) return;
         pad_ = SDL_JoystickOpen(0);
-        vm_ = sq_open(1024);
+        vm_ = OpenScriptVM(1024);
         sq_pushroottable(vm_);
         RegisterInput(vm_);
         sq_pop(vm_, 1);
     }
     static void TearDownTestSuite() {
-        if (vm_) sq_close(vm_);
+        if (vm_) CloseScriptVM(vm_);
         if (pad_) SDL_JoystickClose(pad_);
         if (started_) ShutdownInput();
         delete log_;

@@ -13,7 +13,7 @@ namespace {
 // Owns the creator's reference for the length of a test.
 struct BlobHolder {
     Blob* blob;
-    explicit BlobHolder(int32_t size = 0) : blob(NewBlob(size)) {}
+    explicit BlobHolder(int32_t size = 0) : blob(NewBlob(size).release()) {}
     ~BlobHolder() { blob->unref(); }
     Blob* operator->() const { return blob; }
 };
@@ -235,7 +235,7 @@ TEST(Blob, MoreThanTwoToTheThirtyIsOutOfMemory) {
 }
 
 TEST(Blob, ReferenceCounting) {
-    Blob* b = NewBlob(4);
+    Blob* b = NewBlob(4).release();
     EXPECT_EQ(b->refCount(), 1);
     b->ref();
     EXPECT_EQ(b->refCount(), 2);

@@ -17,7 +17,7 @@ using testing_support::TempDir;
 struct FileHolder {
     File* file;
     FileHolder() : file(new File()) {}
-    explicit FileHolder(File* f) : file(f) {}
+    explicit FileHolder(Ref<File> f) : file(f.release()) {}
     ~FileHolder() {
         if (file) file->unref();
     }

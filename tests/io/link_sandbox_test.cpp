@@ -50,7 +50,7 @@ protected:
 
 // Read through File, or "refused" when it cannot be opened.
 std::string ReadVirtual(const std::string& path) {
-    Ref<File> file = Ref<File>::adopt(OpenFile(path, File::IN));
+    Ref<File> file = OpenFile(path, File::IN);
     if (!file) return "refused";
     char buffer[64];
     const int32_t n = file->read(buffer, sizeof buffer);
@@ -98,7 +98,7 @@ TEST_P(LinkSandbox, QueriesAndReadsFollowOnlyLinksThatStayInside) {
         EXPECT_EQ(PathIsDirectory(c.path), c.directory);
         EXPECT_EQ(PathModTime(c.path) != -1, c.exists);
     }
-    Ref<File> file = Ref<File>::adopt(OpenFile("to_sub/up_file", File::IN));
+    Ref<File> file = OpenFile("to_sub/up_file", File::IN);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->getName(), "/data/to_sub/up_file");  // the name the script used
 }
@@ -109,7 +109,7 @@ TEST_P(LinkSandbox, WritesNeverLeaveTheTree) {
                                    "sub/back2/nothing.txt", "to_inside_abs"};
     for (const char* path : refused) {
         for (int32_t mode : {File::OUT, File::APPEND}) {
-            EXPECT_EQ(Ref<File>::adopt(OpenFile(path, mode)).get(), nullptr) << path << " mode " << mode;
+            EXPECT_EQ(OpenFile(path, mode).get(), nullptr) << path << " mode " << mode;
         }
     }
     // Through links inside, writing works and lands inside.
@@ -126,7 +126,7 @@ TEST_P(LinkSandbox, WritesNeverLeaveTheTree) {
         {"sub/back/to_sub/deeper/deep.txt", File::OUT, "sub/deeper/deep.txt", "+"},
     };
     for (const Write& w : writes) {
-        Ref<File> file = Ref<File>::adopt(OpenFile(w.path, w.mode));
+        Ref<File> file = OpenFile(w.path, w.mode);
         ASSERT_TRUE(file) << w.path;
         ASSERT_EQ(file->write("+", 1), 1);
         file = Ref<File>();

@@ -15,7 +15,7 @@ Bytes Contents(Blob* blob) { return Bytes(blob->data(), blob->data() + blob->siz
 
 struct ZStreamCodec : ::testing::Test {
     Ref<ZStream> z = Ref<ZStream>::adopt(new ZStream());
-    Ref<Blob> out = Ref<Blob>::adopt(NewBlob(0));
+    Ref<Blob> out = NewBlob(0);
 
     Bytes compress(const Bytes& input) {
         Bytes all;
@@ -129,7 +129,7 @@ TEST_F(ZStreamCodec, DataAfterTheStreamEndIsIgnored) {
 
 TEST_F(ZStreamCodec, InputBlobMayAlsoBeTheOutput) {
     Bytes text = SampleText(10000);
-    Ref<Blob> same = Ref<Blob>::adopt(NewBlob(int32_t(text.size())));
+    Ref<Blob> same = NewBlob(int32_t(text.size()));
     std::copy(text.begin(), text.end(), same->data());
     ASSERT_TRUE(z->CompressInto(same->data(), same->size(), same.get()));
     Bytes packed = Contents(same.get());

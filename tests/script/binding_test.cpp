@@ -5,6 +5,7 @@
 #include <string>
 #include "core/log.h"
 #include "script/binding.h"
+#include "script/context.h"
 #include "script/host.h"
 
 namespace {
@@ -35,21 +36,27 @@ SQInteger ProbeTypes(HSQUIRRELVM v) {
     return 1;
 }
 
+// A global function, and a static member whose debug name registration builds as
+// "Probe.types".
 const FunctionEntry kProbes[] = {
-    {"ProbeCount", "ProbeCount", ProbeCount},
-    {"ProbeTypes", "Probe.types", ProbeTypes},
-    {nullptr, nullptr, nullptr}};
+    {"ProbeCount", ProbeCount},
+    {nullptr, nullptr}};
+const FunctionEntry kProbeStatics[] = {
+    {"types", ProbeTypes},
+    {nullptr, nullptr}};
+const ScriptClass ProbeClass{{"Probe", 9002}, nullptr, 0, nullptr, kProbeStatics, nullptr};
 
 class ScriptVm : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(InitScript(&log_));
-        v_ = ScriptVM();
+        ASSERT_TRUE(InitScript(host_, &log_));
+        v_ = host_.vm();
+        static const ScriptClass* const kClasses[] = {&ProbeClass, nullptr};
         sq_pushroottable(v_);
-        RegisterFunctions(v_, kProbes, false);
+        RegisterModule(v_, kClasses, kProbes, nullptr);
         sq_pop(v_, 1);
     }
-    void TearDown() override { ShutdownScript(); }
+    void TearDown() override { ShutdownScript(host_); }
 
     // Runs `return <expression>` as a script; gives its value as text, or the error text.
     std::string Evaluate(const std::string& expression) {
@@ -58,7 +65,7 @@ protected:
         std::string result;
         if (SQ_FAILED(sq_compilebuffer(v_, source.c_str(), static_cast<SQInteger>(source.size()),
                                        "/data/probe.nut", SQTrue))) {
-            result = "compile error: " + lastCompileError;
+            result = "compile error: " + ScriptContext::Of(v_).lastCompileError;
         } else {
             sq_pushroottable(v_);
             if (SQ_SUCCEEDED(sq_call(v_, 1, SQTrue, SQFalse))) {
@@ -78,6 +85,7 @@ protected:
     }
 
     Log log_;
+    ScriptHost host_;
     HSQUIRRELVM v_ = nullptr;
 };
 
@@ -87,18 +95,18 @@ TEST_F(ScriptVm, ChecksRunInTheirFixedOrderWithTheirFixedTexts) {
         {"ProbeCount(1, 2)", "ok"},
         {"ProbeCount(1)", at + "ProbeCount: Invalid number of arguments (1), expected 2"},
         {"ProbeCount(1, 2, 3)", at + "ProbeCount: Invalid number of arguments (3), expected 2"},
-        {"ProbeTypes(1, 2)", at + "Probe.types: Invalid number of arguments (2), expected at least 3"},
-        {"ProbeTypes(3, 1.5, \"x\")", "3 1.5 x 0 0"},
-        {"ProbeTypes(3.9, 2, \"x\", true, Rect(0, 0, 1, 1))", "3 2 x 1 1"},
-        {"ProbeTypes(-3.9, 2, \"x\")", at + "Probe.types: Invalid count"},
-        {"ProbeTypes(\"3\", 2, \"x\")", at + "Probe.types: Invalid argument 1 'count', expected a integer"},
-        {"ProbeTypes(null, null, null)", at + "Probe.types: Invalid argument 1 'count', expected a integer"},
-        {"ProbeTypes(1, true, \"x\")", at + "Probe.types: Invalid argument 2 'scale', expected a float"},
-        {"ProbeTypes(1, 2, 3)", at + "Probe.types: Invalid argument 3 'label', expected a string"},
-        {"ProbeTypes(1, 2, \"x\", 1)", at + "Probe.types: Invalid argument 4 'flag', expected a bool"},
-        {"ProbeTypes(1, 2, \"x\", false, Vec2())", at + "Probe.types: Invalid argument 5 'area', expected a Rect instance"},
+        {"Probe.types(1, 2)", at + "Probe.types: Invalid number of arguments (2), expected at least 3"},
+        {"Probe.types(3, 1.5, \"x\")", "3 1.5 x 0 0"},
+        {"Probe.types(3.9, 2, \"x\", true, Rect(0, 0, 1, 1))", "3 2 x 1 1"},
+        {"Probe.types(-3.9, 2, \"x\")", at + "Probe.types: Invalid count"},
+        {"Probe.types(\"3\", 2, \"x\")", at + "Probe.types: Invalid argument 1 'count', expected a integer"},
+        {"Probe.types(null, null, null)", at + "Probe.types: Invalid argument 1 'count', expected a integer"},
+        {"Probe.types(1, true, \"x\")", at + "Probe.types: Invalid argument 2 'scale', expected a float"},
+        {"Probe.types(1, 2, 3)", at + "Probe.types: Invalid argument 3 'label', expected a string"},
+        {"Probe.types(1, 2, \"x\", 1)", at + "Probe.types: Invalid argument 4 'flag', expected a bool"},
+        {"Probe.types(1, 2, \"x\", false, Vec2())", at + "Probe.types: Invalid argument 5 'area', expected a Rect instance"},
         // a value check runs only after every argument check
-        {"ProbeTypes(-1, 2, \"x\", 0)", at + "Probe.types: Invalid argument 4 'flag', expected a bool"},
+        {"Probe.types(-1, 2, \"x\", 0)", at + "Probe.types: Invalid argument 4 'flag', expected a bool"},
     };
     for (const auto& c : cases) EXPECT_EQ(Evaluate(c.call), c.expected) << c.call;
 }
@@ -142,7 +150,7 @@ private:
     bool* destroyed_;
 };
 
-ScriptClass CountedClass{{"Counted", 9001}, nullptr, 0, nullptr, nullptr, nullptr, {}, false};
+const ScriptClass CountedClass{{"Counted", 9001}, nullptr, 0, nullptr, nullptr, nullptr};
 
 TEST_F(ScriptVm, InstanceHoldsOneReferenceAndGivesItBackWhenFreed) {
     CreateClass(v_, CountedClass);
@@ -170,7 +178,7 @@ TEST_F(ScriptVm, ClosingTheVmReleasesWhatScriptsStillHold) {
     sq_pop(v_, 1);
     object->unref();
     EXPECT_FALSE(destroyed);
-    ShutdownScript();
+    ShutdownScript(host_);
     EXPECT_TRUE(destroyed);
 }
 

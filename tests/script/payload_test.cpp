@@ -6,7 +6,7 @@
 namespace {
 
 TEST(Payload, WritesLittleEndianFieldsWithTheClassNameFirst) {
-    Ref<Blob> blob = Ref<Blob>::adopt(NewBlob(0));
+    Ref<Blob> blob = NewBlob(0);
     PayloadWriter out(blob.get());
     out.className("Rect");
     out.i32(-2);
@@ -25,7 +25,7 @@ TEST(Payload, WritesLittleEndianFieldsWithTheClassNameFirst) {
 }
 
 TEST(Payload, ShortReadFailsAndStaysFailed) {
-    Ref<Blob> blob = Ref<Blob>::adopt(NewBlob(6));
+    Ref<Blob> blob = NewBlob(6);
     PayloadReader in(blob.get());
     in.u32();
     EXPECT_TRUE(in.ok());

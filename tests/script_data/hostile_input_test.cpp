@@ -48,7 +48,7 @@ std::string Dump(ScriptVM& vm, const std::string& expression) {
     HSQUIRRELVM v = vm.vm();
     const SQInteger top = sq_gettop(v);
     EXPECT_TRUE(vm.run("return " + expression));
-    Ref<Blob> out = Ref<Blob>::adopt(NewBlob(0));
+    Ref<Blob> out = NewBlob(0);
     EXPECT_TRUE(WriteObject(v, -1, out.get()));
     sq_settop(v, top);
     return BytesOf(out.get());
@@ -68,7 +68,7 @@ TEST(HostileInput, ObjectReaderFailsCleanly) {
     HSQUIRRELVM v = vm.vm();
     int read = 0;
     for (int i = 0; i < kRounds; ++i) {
-        Ref<Blob> in = Ref<Blob>::adopt(BlobOf(mutate.next()));
+        Ref<Blob> in = BlobOf(mutate.next());
         const SQInteger top = sq_gettop(v);
         const bool ok = ReadObject(v, in.get());
         ASSERT_EQ(sq_gettop(v), top + (ok ? 1 : 0));
@@ -102,14 +102,14 @@ TEST(HostileInput, DecompressionFailsOrEndsWithoutLooping) {
     std::string plain;
     for (int i = 0; i < 3000; ++i) plain += char('a' + (i * 7) % 26);
     Ref<ZStream> packer = Ref<ZStream>::adopt(new ZStream());
-    Ref<Blob> part = Ref<Blob>::adopt(NewBlob(0)), tail = Ref<Blob>::adopt(NewBlob(0));
+    Ref<Blob> part = NewBlob(0), tail = NewBlob(0);
     ASSERT_TRUE(packer->CompressInto(reinterpret_cast<const uint8_t*>(plain.data()), int32_t(plain.size()), part.get()));
     ASSERT_TRUE(packer->FinishInto(tail.get()));
     const std::string packed = BytesOf(part.get()) + BytesOf(tail.get());
 
     Mutator mutate(91011, {packed, packed.substr(0, 40)});
     Ref<ZStream> z = Ref<ZStream>::adopt(new ZStream());
-    Ref<Blob> out = Ref<Blob>::adopt(NewBlob(0));
+    Ref<Blob> out = NewBlob(0);
     for (int i = 0; i < kRounds / 4; ++i) {
         const std::string data = mutate.next();
         if (data.empty()) continue;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include "io/refcounted.h"
+#include "core/refcounted.h"
 #include "script/object_format.h"
 #include "script_vm.h"
 
@@ -20,7 +20,7 @@ protected:
         HSQUIRRELVM v = vm.vm();
         const SQInteger top = sq_gettop(v);
         EXPECT_TRUE(vm.run("return " + expression)) << expression;
-        Ref<Blob> out = Ref<Blob>::adopt(NewBlob(0));
+        Ref<Blob> out = NewBlob(0);
         EXPECT_TRUE(WriteObject(v, -1, out.get())) << expression;
         EXPECT_EQ(sq_gettop(v), top + 1);
         sq_settop(v, top);
@@ -30,7 +30,7 @@ protected:
     std::string load(const std::string& bytes, const std::string& describe) {
         HSQUIRRELVM v = vm.vm();
         const SQInteger top = sq_gettop(v);
-        Ref<Blob> in = Ref<Blob>::adopt(BlobOf(bytes));
+        Ref<Blob> in = BlobOf(bytes);
         if (!ReadObject(v, in.get())) {
             EXPECT_EQ(sq_gettop(v), top) << "a failed read left values on the stack";
             return "";
@@ -124,7 +124,7 @@ TEST_F(ObjectFormat, WriteFailsForWhatItCannotHold) {
     for (const char* expression : kCases) {
         const SQInteger top = sq_gettop(v);
         ASSERT_TRUE(vm.run(std::string("return ") + expression)) << expression;
-        Ref<Blob> out = Ref<Blob>::adopt(NewBlob(0));
+        Ref<Blob> out = NewBlob(0);
         EXPECT_FALSE(WriteObject(v, -1, out.get())) << expression;
         EXPECT_EQ(sq_gettop(v), top + 1) << expression;
         sq_settop(v, top);
@@ -148,7 +148,7 @@ TEST_F(ObjectFormat, InstancesThatCouldNotBeReadBackWriteNothing) {
     for (const char* expression : kCases) {
         const SQInteger top = sq_gettop(v);
         ASSERT_TRUE(vm.run(std::string("return ") + expression)) << expression;
-        Ref<Blob> out = Ref<Blob>::adopt(NewBlob(0));
+        Ref<Blob> out = NewBlob(0);
         EXPECT_FALSE(WriteObject(v, -1, out.get())) << expression;
         EXPECT_EQ(out->size(), 0) << expression;
         EXPECT_EQ(sq_gettop(v), top + 1) << expression;
@@ -274,7 +274,7 @@ TEST_F(ObjectFormat, LongStringsFromStreamsThatCannotTellTheirSize) {
 }
 
 TEST_F(ObjectFormat, ConsecutiveValuesReadInTurn) {
-    Ref<Blob> in = Ref<Blob>::adopt(BlobOf(kInt + U32(5) + kString + U32(1) + "z" + kTrue));
+    Ref<Blob> in = BlobOf(kInt + U32(5) + kString + U32(1) + "z" + kTrue);
     HSQUIRRELVM v = vm.vm();
     const SQInteger top = sq_gettop(v);
     ASSERT_TRUE(ReadObject(v, in.get()));
@@ -293,7 +293,7 @@ TEST_F(ObjectFormat, ClosuresRoundTrip) {
     HSQUIRRELVM v = vm.vm();
     const SQInteger top = sq_gettop(v);
     ASSERT_TRUE(vm.run("return function(a) { return a * 6 + 1; }"));
-    Ref<Blob> out = Ref<Blob>::adopt(NewBlob(0));
+    Ref<Blob> out = NewBlob(0);
     if (!WriteObject(v, -1, out.get())) {
         sq_settop(v, top);
         GTEST_SKIP() << "the VM does not serialise closures yet";

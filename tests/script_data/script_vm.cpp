@@ -2,9 +2,10 @@
 
 #include <cstring>
 #include "script/binding.h"
+#include "script/context.h"
 #include "script/register.h"
 
-ScriptVM::ScriptVM() : v_(sq_open(1024)) {
+ScriptVM::ScriptVM() : v_(OpenScriptVM(1024)) {
     sq_pushroottable(v_);
     RegisterGeometry(v_);
     RegisterSystem(v_);
@@ -15,8 +16,7 @@ ScriptVM::ScriptVM() : v_(sq_open(1024)) {
 }
 
 ScriptVM::~ScriptVM() {
-    ReleaseClasses(v_);
-    sq_close(v_);
+    CloseScriptVM(v_);
 }
 
 bool ScriptVM::run(const std::string& source) {
@@ -28,8 +28,8 @@ bool ScriptVM::run(const std::string& source) {
     return ok;
 }
 
-Blob* BlobOf(const std::string& bytes) {
-    Blob* blob = NewBlob(int32_t(bytes.size()));
+Ref<Blob> BlobOf(const std::string& bytes) {
+    Ref<Blob> blob = NewBlob(int32_t(bytes.size()));
     if (!bytes.empty()) std::memcpy(blob->data(), bytes.data(), bytes.size());
     return blob;
 }

@@ -19,7 +19,7 @@ private:
     HSQUIRRELVM v_;
 };
 
-// A blob holding bytes, position 0 (owned by the caller through Ref).
-Blob* BlobOf(const std::string& bytes);
+// A blob holding bytes, position 0.
+Ref<Blob> BlobOf(const std::string& bytes);
 // Bytes of a blob from its start.
 std::string BytesOf(const Blob* blob);

@@ -7,18 +7,9 @@
 #include <squirrel.h>
 
 #include "core/log.h"
+#include "script/binding.h"
+#include "script/context.h"
 #include "script/host.h"
-
-// Meta-methods (_get, _typeof, ...) live outside a class's member table, where no API call
-// can list them. The tool is linked with --wrap=sq_setnativeclosurename, so every debug
-// name the engine gives a native closure while it registers passes through here.
-static std::vector<std::string>* g_debugNames = nullptr;
-
-extern "C" SQRESULT __real_sq_setnativeclosurename(HSQUIRRELVM v, SQInteger idx, const SQChar* name);
-extern "C" SQRESULT __wrap_sq_setnativeclosurename(HSQUIRRELVM v, SQInteger idx, const SQChar* name) {
-    if (g_debugNames && name) g_debugNames->push_back(name);
-    return __real_sq_setnativeclosurename(v, idx, name);
-}
 
 namespace {
 
@@ -147,15 +138,32 @@ const char* KindName(ApiKind kind) {
     return "other value";
 }
 
+namespace {
+
+// Meta-methods (_get, _typeof, ...) live outside a class's member table, where no API call
+// can list them: they are read from the tables the class was registered from, under the
+// debug names registration gave them.
+void AddUnlistedMembers(const ScriptClass& cls, Registry& out) {
+    for (const FunctionEntry* table : {cls.methods, cls.statics}) {
+        for (const FunctionEntry* row = table; row && row->name; ++row) {
+            const std::string name = DebugName(&cls, *row);
+            if (out.items.count(name)) continue;
+            ApiItem item;
+            item.kind = ApiKind::Function;
+            item.debugName = name;
+            out.items[name] = item;
+        }
+    }
+}
+
+}  // namespace
+
 bool ReadRegistry(Registry& out) {
     out.languageNames = LanguageNames();
     Log log;  // never opened: the host's error lines are dropped
-    std::vector<std::string> debugNames;
-    g_debugNames = &debugNames;
-    bool started = InitScript(&log);
-    g_debugNames = nullptr;
-    if (!started) return false;
-    HSQUIRRELVM v = ScriptVM();
+    ScriptHost host;
+    if (!InitScript(host, &log)) return false;
+    HSQUIRRELVM v = host.vm();
     sq_pushroottable(v);
     SQInteger root = sq_gettop(v);
     sq_pushnull(v);
@@ -169,17 +177,11 @@ bool ReadRegistry(Registry& out) {
         sq_pop(v, 2);
     }
     sq_pop(v, 2);
-    ShutdownScript();
-    // Members that the walk could not see: "Class.member" names of engine classes.
-    for (const std::string& name : debugNames) {
-        size_t dot = name.find('.');
-        if (dot == std::string::npos || out.items.count(name)) continue;
-        auto cls = out.items.find(name.substr(0, dot));
-        if (cls == out.items.end() || cls->second.kind != ApiKind::Class) continue;
-        ApiItem item;
-        item.kind = ApiKind::Function;
-        item.debugName = name;
-        out.items[name] = item;
+    for (const ScriptClass* cls : ScriptContext::Of(v).classes()) {
+        auto item = out.items.find(cls->type.name);
+        if (item != out.items.end() && item->second.kind == ApiKind::Class)
+            AddUnlistedMembers(*cls, out);
     }
+    ShutdownScript(host);
     return true;
 }

@@ -63,22 +63,19 @@ void Query(ISound* sound) {
     sound->setVolume(57);
     sound->getVolume();
     sound->reset();
-    sound->unref();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (size_t(1) << 24)) return 0;
-    Blob* blob = NewBlob(static_cast<int32_t>(size));
+    Ref<Blob> blob = NewBlob(static_cast<int32_t>(size));
     if (size) std::memcpy(blob->data(), data, size);
-    Decode(blob);
-    if (ISound* sound = LoadSound(blob, false)) Query(sound);
-    if (ISoundEffect* effect = LoadSoundEffect(blob)) {
+    Decode(blob.get());
+    if (Ref<ISound> sound = LoadSound(blob.get(), false)) Query(sound.get());
+    if (Ref<ISoundEffect> effect = LoadSoundEffect(blob.get())) {
         effect->setVolume(30);
         effect->getVolume();
-        effect->unref();
     }
-    blob->unref();
     return 0;
 }

@@ -27,7 +27,7 @@ extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
 
 namespace {
 
-void Drive(ISound* sound) {
+void Drive(Ref<ISound> sound) {
     const int32_t length = sound->getLength();
     sound->setPosition(length / 2);
     sound->play();
@@ -38,23 +38,21 @@ void Drive(ISound* sound) {
     sound->stop();
     sound->reset();
     sound->play();
-    sound->unref();  // released while playing
+    sound.reset();  // released while playing
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (size_t(1) << 24)) return 0;
-    Blob* blob = NewBlob(static_cast<int32_t>(size));
+    Ref<Blob> blob = NewBlob(static_cast<int32_t>(size));
     if (size) std::memcpy(blob->data(), data, size);
     for (bool streaming : {false, true}) {
-        if (ISound* sound = LoadSound(blob, streaming)) Drive(sound);
+        if (Ref<ISound> sound = LoadSound(blob.get(), streaming)) Drive(std::move(sound));
     }
-    if (ISoundEffect* effect = LoadSoundEffect(blob)) {
+    if (Ref<ISoundEffect> effect = LoadSoundEffect(blob.get())) {
         effect->play();
         effect->play();
-        effect->unref();
     }
-    blob->unref();
     return 0;
 }

@@ -15,11 +15,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (size_t(1) << 24)) return 0;
     static const int32_t kSizes[] = {1, 7, 16, 33, 90};
-    Ref<Blob> blob = Ref<Blob>::adopt(NewBlob(static_cast<int32_t>(size)));
+    Ref<Blob> blob = NewBlob(static_cast<int32_t>(size));
     if (size) std::memcpy(blob->data(), data, size);
-    Font* loaded = nullptr;
-    if (LoadFontStream(blob.get(), kSizes[size % 5], &loaded) != FontStatus::Ok) return 0;
-    Ref<Font> font = Ref<Font>::adopt(loaded);
+    Ref<Font> font;
+    if (LoadFontStream(blob.get(), kSizes[size % 5], font) != FontStatus::Ok) return 0;
     static const char kText[] = "AVTo j\xC3\xA5\tW\n\xFF\xE4\xB8\x80 O\xCC\xB8.";
     const size_t length = sizeof kText - 1;
     TextBox box = MeasureText(*font.get(), kText, length);
@@ -27,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (box.width > (int64_t(1) << 22) || box.height > (int64_t(1) << 22) ||
         box.width * box.height > (int64_t(1) << 22))
         return 0;
-    Ref<Canvas> canvas = Ref<Canvas>::adopt(RenderTextCanvas(*font.get(), kText, length, 0x336699CCu));
+    Ref<Canvas> canvas = RenderTextCanvas(*font.get(), kText, length, 0x336699CCu);
     if (!canvas) return 0;  // beyond the canvas limit: a valid answer
     if (canvas->getWidth() != std::max<int64_t>(1, box.width) ||
         canvas->getHeight() != std::max<int64_t>(1, box.height))

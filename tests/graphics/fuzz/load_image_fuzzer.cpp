@@ -9,22 +9,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (size_t(1) << 24)) return 0;
-    Blob* blob = NewBlob(static_cast<int32_t>(size));
+    Ref<Blob> blob = NewBlob(static_cast<int32_t>(size));
     if (size) std::memcpy(blob->data(), data, size);
     const uint64_t maxPixels = uint64_t(1) << 22;
-    Canvas* canvas = LoadImage(blob, maxPixels);
-    blob->unref();
+    Ref<Canvas> canvas = LoadImage(blob.get(), maxPixels);
+    blob.reset();
     if (!canvas) return 0;
-    Blob* png = NewBlob(0);
-    if (!SaveImage(png, canvas) || !png->seek(0, IStream::BEG)) std::abort();
-    Canvas* again = LoadImage(png);
-    png->unref();
+    Ref<Blob> png = NewBlob(0);
+    if (!SaveImage(png.get(), canvas.get()) || !png->seek(0, IStream::BEG)) std::abort();
+    Ref<Canvas> again = LoadImage(png.get());
+    png.reset();
     size_t bytes = size_t(canvas->getPixelCount()) * 4;
     if (!again || again->getWidth() != canvas->getWidth() ||
         again->getHeight() != canvas->getHeight() ||
         std::memcmp(again->getPixels(), canvas->getPixels(), bytes) != 0)
         std::abort();
-    again->unref();
-    canvas->unref();
     return 0;
 }

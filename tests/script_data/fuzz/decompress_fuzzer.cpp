@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size -= 1;
     Ref<ZStream> z = Ref<ZStream>::adopt(new ZStream());
     z->setChunkSize(chunk);
-    Ref<Blob> out = Ref<Blob>::adopt(NewBlob(0));
+    Ref<Blob> out = NewBlob(0);
     int64_t produced = 0;
     for (size_t at = 0; at < size; at += piece) {
         const size_t n = size - at < piece ? size - at : piece;

@@ -16,8 +16,8 @@ enum class ImageStatus {
 const char* ImageStatusMessage(ImageStatus status);
 
 // By virtual path (opened IN / OUT and released again before returning).
-ImageStatus LoadImageFile(const std::string& path, Canvas** canvas);
+ImageStatus LoadImageFile(const std::string& path, Ref<Canvas>& canvas);
 ImageStatus SaveImageFile(const std::string& path, const Canvas* canvas);
 // Through a stream that must be open and readable / writeable.
-ImageStatus LoadImageStream(IStream* stream, Canvas** canvas);
+ImageStatus LoadImageStream(IStream* stream, Ref<Canvas>& canvas);
 ImageStatus SaveImageStream(IStream* stream, const Canvas* canvas);

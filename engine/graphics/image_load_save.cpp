@@ -1,4 +1,4 @@
-#include "graphics/image_roads.h"
+#include "graphics/image_load_save.h"
 #include "graphics/image_file.h"
 #include "io/file.h"
 
@@ -24,25 +24,25 @@ const char* ImageStatusMessage(ImageStatus status) {
     return "";
 }
 
-ImageStatus LoadImageFile(const std::string& path, Canvas** canvas) {
-    Ref<File> file = Ref<File>::adopt(OpenFile(path, File::IN));
+ImageStatus LoadImageFile(const std::string& path, Ref<Canvas>& canvas) {
+    Ref<File> file = OpenFile(path, File::IN);
     if (!file) return ImageStatus::CouldNotOpenFile;
-    *canvas = LoadImage(file.get());
-    return *canvas ? ImageStatus::Ok : ImageStatus::CouldNotLoadImage;
+    canvas = LoadImage(file.get());
+    return canvas ? ImageStatus::Ok : ImageStatus::CouldNotLoadImage;
 }
 
 ImageStatus SaveImageFile(const std::string& path, const Canvas* canvas) {
-    Ref<File> file = Ref<File>::adopt(OpenFile(path, File::OUT));
+    Ref<File> file = OpenFile(path, File::OUT);
     if (!file) return ImageStatus::CouldNotOpenFile;
     // Flushing here makes a full disk show up as a failed save, not at the silent close.
     bool saved = SaveImage(file.get(), canvas) && file->flush();
     return saved ? ImageStatus::Ok : ImageStatus::CouldNotSaveImage;
 }
 
-ImageStatus LoadImageStream(IStream* stream, Canvas** canvas) {
+ImageStatus LoadImageStream(IStream* stream, Ref<Canvas>& canvas) {
     if (!stream || !stream->isOpen() || !stream->isReadable()) return ImageStatus::InvalidStream;
-    *canvas = LoadImage(stream);
-    return *canvas ? ImageStatus::Ok : ImageStatus::CouldNotLoadImage;
+    canvas = LoadImage(stream);
+    return canvas ? ImageStatus::Ok : ImageStatus::CouldNotLoadImage;
 }
 
 ImageStatus SaveImageStream(IStream* stream, const Canvas* canvas) {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <AL/al.h>
 #include "audio/audio_device.h"
+#include "audio/mixer_objects.h"
 #include "audio/sound.h"
 
 // What every Sound has: the device it plays on, one mixer source and its volume. The two
@@ -12,14 +13,14 @@ public:
     void setVolume(int32_t volume) override;
 
 protected:
-    Sound(std::shared_ptr<AudioDevice> device, ALuint source);
-    ~Sound() override;  // released through unref only; deletes the source
+    Sound(std::shared_ptr<AudioDevice> device, MixerSource source);
+    ~Sound() override = default;  // released through unref only
 
-    ALuint source() const { return source_; }
+    ALuint source() const { return source_.id(); }
     AudioDevice* device() const { return device_.get(); }
 
 private:
     std::shared_ptr<AudioDevice> device_;  // kept until the source is gone
-    ALuint source_;
+    MixerSource source_;
     float gain_ = 1.0f;
 };

@@ -1,0 +1,15 @@
+// The engine's entry: opens the log, starts the subsystems in their fixed order, runs the
+// game and stops everything again before returning (driver/engine.h). The exit code is
+// always 0.
+#include "core/log.h"
+#include "driver/engine.h"
+
+int main(int argc, char* argv[]) {
+    Log log;
+    log.open("engine.log");
+    log.setMaxLevel(Debug);
+    Engine engine(&log);
+    if (engine.start()) engine.runGame(argc, argv);
+    engine.stop();
+    return 0;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Everything the engine keeps for one virtual machine: the class objects registration made,
+// the error texts and buffers, print output, the scripts RequireScript has run and the
+// object format's bookkeeping. It is attached to the VM (shared by all its threads and
+// generators, so a native finds it from whichever HSQUIRRELVM it is called with) and goes
+// when the VM closes. Nothing of the script side lives in globals, so several VMs can run
+// side by side; a binding that needs state of its own adds a member here.
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <squirrel.h>
+#include "core/emergency_exit.h"
+#include "script/binding.h"
+#include "script/format_buffer.h"
+#include "script/object_format.h"
+
+class ScriptContext {
+public:
+    // The context of the VM (or of any thread of it). Every VM of the engine has one: open
+    // VMs with OpenScriptVM.
+    static ScriptContext& Of(HSQUIRRELVM v);
+
+    // --- Classes made by registration (CreateClass) ---
+    void addClass(const ScriptClass& cls, const HSQOBJECT& handle);
+    // The class object of a registered class.
+    const HSQOBJECT& classObject(const ScriptClass& cls) const;
+    bool hasClass(const ScriptClass& cls) const;
+    // Registered classes in order of creation.
+    std::vector<const ScriptClass*> classes() const;
+    // Drops the references to the class objects (before the VM closes).
+    void releaseClasses(HSQUIRRELVM v);
+
+    // --- Errors ---
+    // Text of the most recent compile error and of the most recent error no script caught.
+    // Empty at start, never cleared.
+    std::string lastCompileError;
+    std::string lastRuntimeError;
+    // RaiseScriptError's message buffer (512 bytes at first use) and the text it raises.
+    FormatBuffer errorBuffer{512};
+    std::string errorText;
+
+    // --- Print and error output (output.txt) ---
+    FormatBuffer printBuffer{256};
+    // Opened in the current directory on the first print; flushed and closed when the VM
+    // closes, or flushed by an emergency exit (core/emergency_exit.h) in between.
+    void writeOutputLine(const char* text, size_t length);
+
+    // --- RequireScript ---
+    // Normalised names (without extension) of the scripts RequireScript has run, in order.
+    std::vector<std::string> loadedScripts;
+    // Scripts whose top-level code RequireScript is running now: requiring one again is a
+    // cycle.
+    std::vector<std::string> requiring;
+
+    // --- Object format (DumpObject, LoadObject, bytecode loading) ---
+    ObjectFormatState objectFormat;
+
+    ~ScriptContext();
+
+private:
+    friend HSQUIRRELVM OpenScriptVM(SQInteger);
+    ScriptContext() = default;
+    ScriptContext(const ScriptContext&) = delete;
+    ScriptContext& operator=(const ScriptContext&) = delete;
+    static void FlushOutput(void* context);
+
+    struct ClassObject {
+        const ScriptClass* cls;
+        HSQOBJECT handle;
+    };
+    std::vector<ClassObject> classes_;
+    std::FILE* output_ = nullptr;
+    EmergencyFlush outputFlush_{FlushOutput, this};
+};
+
+// A new VM with a context attached (null when the VM cannot be opened). Nothing is
+// registered yet.
+HSQUIRRELVM OpenScriptVM(SQInteger initialStackSize);
+// Releases the class objects and closes the VM, which deletes its context.
+void CloseScriptVM(HSQUIRRELVM v);
