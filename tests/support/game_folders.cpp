@@ -60,6 +60,11 @@ void ExpectLogLines(const RunResult& run, const std::vector<std::string>& expect
 
 void RunGameFolder(const EngineGame& game, const fs::path& folder,
                    const std::vector<std::string>& extraEnv) {
+    // A folder that moved or lost its files would otherwise expect nothing and pass.
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    ASSERT_TRUE(fs::exists(folder / "checks.nut") || fs::exists(folder / "expected_output.txt") ||
+                fs::exists(folder / "expected_log.txt"))
+        << folder << " holds no checks.nut, expected_output.txt or expected_log.txt";
     RunOptions options;
     options.env = SplitLines(ReadFile((folder / "env.txt").string()));
     options.env.insert(options.env.end(), extraEnv.begin(), extraEnv.end());
