@@ -31,10 +31,19 @@ void FillWords(uint32_t* words, size_t n, uint32_t word) {
     }
 }
 
-std::unique_ptr<uint32_t[]> AllocateBlackPixels(int32_t width, int32_t height) {
+std::unique_ptr<uint32_t[]> AllocateFilledPixels(int32_t width, int32_t height, uint32_t word) {
     std::unique_ptr<uint32_t[]> pixels = AllocatePixels(width, height);
-    FillWords(pixels.get(), size_t(width) * size_t(height), kBlackWord);
+    FillWords(pixels.get(), size_t(width) * size_t(height), word);
     return pixels;
+}
+
+std::unique_ptr<uint32_t[]> AllocateBlackPixels(int32_t width, int32_t height) {
+    return AllocateFilledPixels(width, height, kBlackWord);
+}
+
+Ref<Canvas> CanvasOrThrow(Canvas* canvas) {
+    if (!canvas) ThrowOutOfMemory();
+    return Ref<Canvas>::adopt(canvas);
 }
 
 }  // namespace
@@ -44,10 +53,12 @@ Ref<Canvas> NewCanvas(int32_t width, int32_t height, const void* bytes) {
     std::unique_ptr<uint32_t[]> pixels =
         bytes ? AllocatePixels(width, height) : AllocateBlackPixels(width, height);
     if (bytes) std::memcpy(pixels.get(), bytes, size_t(width) * size_t(height) * 4);
-    Ref<Canvas> canvas =
-        Ref<Canvas>::adopt(new (std::nothrow) Canvas(width, height, std::move(pixels)));
-    if (!canvas) ThrowOutOfMemory();
-    return canvas;
+    return CanvasOrThrow(new (std::nothrow) Canvas(width, height, std::move(pixels)));
+}
+
+Ref<Canvas> NewFilledCanvas(int32_t width, int32_t height, uint32_t color) {
+    std::unique_ptr<uint32_t[]> pixels = AllocateFilledPixels(width, height, ColorToPixelWord(color));
+    return CanvasOrThrow(new (std::nothrow) Canvas(width, height, std::move(pixels)));
 }
 
 void Canvas::fill(uint32_t color) {

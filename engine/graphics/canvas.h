@@ -41,6 +41,7 @@ public:
 
 private:
     friend Ref<Canvas> NewCanvas(int32_t, int32_t, const void*);
+    friend Ref<Canvas> NewFilledCanvas(int32_t, int32_t, uint32_t);
     ~Canvas() override = default;  // released through unref only
     Canvas(int32_t width, int32_t height, std::unique_ptr<uint32_t[]> pixels)
         : width_(width), height_(height), pixels_(std::move(pixels)) {}
@@ -54,3 +55,6 @@ private:
 // given. Throws the out-of-memory failure beyond the size limit or when the pixels cannot
 // be allocated.
 Ref<Canvas> NewCanvas(int32_t width, int32_t height, const void* bytes = nullptr);
+
+// A canvas of pixels of one colour (0xRRGGBBAA), written once. The same failures.
+Ref<Canvas> NewFilledCanvas(int32_t width, int32_t height, uint32_t color);

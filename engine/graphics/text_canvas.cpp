@@ -16,8 +16,8 @@ Ref<Canvas> RenderTextCanvas(Font& font, const char* text, size_t length, uint32
     const int64_t width = std::max<int64_t>(box.width, 1), height = std::max<int64_t>(box.height, 1);
     if (width > INT32_MAX || height > INT32_MAX || !Canvas::sizeAllowed(width, height))
         return nullptr;
-    Ref<Canvas> canvas = NewCanvas(int32_t(width), int32_t(height));
-    canvas->fill(color & 0xFFFFFF00u);
+    // The colour with no alpha, so that glyph coverage alone makes a pixel show.
+    Ref<Canvas> canvas = NewFilledCanvas(int32_t(width), int32_t(height), color & 0xFFFFFF00u);
     const unsigned alpha = UnpackAlpha(color);
     PlaceText(font, text, length, box, [&](const PlacedGlyph& p) {
         const uint8_t* coverage = font.coverage(*p.glyph);
