@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <random>
 #include <sndfile.h>
@@ -301,6 +302,31 @@ TEST_P(PlaybackTest, VolumeReadsBackTruncatedFromItsGain) {
         sound->play();
         sound->stop();
     }
+}
+
+TEST_P(PlaybackTest, PitchAndPanAreKeptInsideTheirRanges) {
+    SoundRef sound = load(kRate);
+    EXPECT_EQ(sound->getPitch(), 100);
+    EXPECT_EQ(sound->getPan(), 0);
+    const struct {
+        int32_t set, pitch, pan;
+    } cases[] = {{100, 100, 100}, {1, 1, 1},          {1000, 1000, -100}, {0, 1, -101},
+                 {-5, 1, 5000},   {1001, 1000, INT_MIN}, {INT_MAX, 1000, INT_MAX}, {250, 250, -37}};
+    for (const auto& c : cases) {
+        sound->setPitch(c.set);
+        EXPECT_EQ(sound->getPitch(), c.pitch) << c.set;
+        sound->setPan(c.set);
+        EXPECT_EQ(sound->getPan(), std::clamp(c.set, -100, 100)) << c.set;
+    }
+    // Set while playing, the sound plays on to its end, faster at a higher pitch.
+    sound->setPitch(100);
+    sound->play();
+    sound->setPitch(1000);
+    sound->setPan(-100);
+    EXPECT_TRUE(sound->isPlaying());
+    EXPECT_TRUE(WaitUntil([&] { return !sound->isPlaying(); }));
+    EXPECT_EQ(sound->getPitch(), 1000);
+    EXPECT_EQ(sound->getPan(), -100);
 }
 
 TEST_P(PlaybackTest, ReleasingAPlayingSoundStopsIt) {
