@@ -328,7 +328,9 @@ TEST_F(KeyboardMouse, AHeldKeyRepeatsFlaggedAndItsReleaseIsNot) {
         if (e.type != KEY_DOWN_EVENT && e.type != KEY_UP_EVENT) continue;
         EXPECT_EQ(e.values[0], kKeyX);
         if (e.type == KEY_DOWN_EVENT && !e.repeat) ++presses;
-        if (e.type == KEY_UP_EVENT) EXPECT_EQ(&e, &taken.back()) << "a release before the end";
+        if (e.type == KEY_UP_EVENT) {
+            EXPECT_EQ(&e, &taken.back()) << "a release before the end";
+        }
     }
     EXPECT_EQ(presses, 1);
 }
@@ -369,6 +371,30 @@ TEST_F(KeyboardMouse, TypedTextArrivesOnlyWhileTextInputIsActive) {
         EXPECT_EQ(pressed, c.keys);
     }
     StopTextInput();
+}
+
+TEST_F(KeyboardMouse, StoppingTextInputDropsTheTextNotTakenYet) {
+    StartTextInput();
+    ASSERT_TRUE(Xdotool("key q w z"));
+    // Everything typed is queued, none of it taken, once z's release is there.
+    ASSERT_TRUE(WaitUntil([] {
+        UpdateInput();
+        SDL_Event queued[64];
+        const int count = SDL_PeepEvents(queued, 64, SDL_PEEKEVENT, SDL_KEYUP, SDL_KEYUP);
+        for (int i = 0; i < count; ++i)
+            if (queued[i].key.keysym.scancode == SDL_SCANCODE_Z) return true;
+        return false;
+    }));
+    ASSERT_GT(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT), 0);
+    StopTextInput();
+    std::vector<InputEvent> taken;
+    ASSERT_TRUE(CollectUntil(KEY_UP_EVENT, 25, taken));
+    EXPECT_EQ(TextOf(taken), "");
+    // The keys themselves stay queued.
+    std::vector<int32_t> pressed;
+    for (const InputEvent& e : taken)
+        if (e.type == KEY_DOWN_EVENT) pressed.push_back(e.values[0]);
+    EXPECT_EQ(pressed, (std::vector<int32_t>{16, 22, 25}));
 }
 
 TEST_F(KeyboardMouse, CursorVisibilityReadsBackAsSet) {
