@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <algorithm>
 #include <climits>
 #include <random>
 #include <sndfile.h>
@@ -309,14 +308,15 @@ TEST_P(PlaybackTest, PitchAndPanAreKeptInsideTheirRanges) {
     EXPECT_EQ(sound->getPitch(), 100);
     EXPECT_EQ(sound->getPan(), 0);
     const struct {
-        int32_t set, pitch, pan;
-    } cases[] = {{100, 100, 100}, {1, 1, 1},          {1000, 1000, -100}, {0, 1, -101},
-                 {-5, 1, 5000},   {1001, 1000, INT_MIN}, {INT_MAX, 1000, INT_MAX}, {250, 250, -37}};
+        int32_t set, pitch, pan;  // what is set, and what pitch and pan then read
+    } cases[] = {{100, 100, 100},    {1, 1, 1},          {1000, 1000, 100},        {0, 1, 0},
+                 {-5, 1, -5},        {-101, 1, -100},    {1001, 1000, 100},        {INT_MIN, 1, -100},
+                 {INT_MAX, 1000, 100}, {250, 250, 100},  {-37, 1, -37}};
     for (const auto& c : cases) {
         sound->setPitch(c.set);
         EXPECT_EQ(sound->getPitch(), c.pitch) << c.set;
         sound->setPan(c.set);
-        EXPECT_EQ(sound->getPan(), std::clamp(c.set, -100, 100)) << c.set;
+        EXPECT_EQ(sound->getPan(), c.pan) << c.set;
     }
     // Set while playing, the sound plays on to its end, faster at a higher pitch.
     sound->setPitch(100);
