@@ -1,9 +1,10 @@
 // Star Defender: the demo game of Orvane 2.0.
 //
 // Enemies drift down the screen; shoot them before they reach the ground. Arrow keys (or A
-// and D, or a joystick) move, Space (or a joystick button) fires, Return starts a new game
-// after the last life is lost, Escape or the window's close button quits. Catch the falling
-// stars for a bonus. The best score is kept in /data/highscore.json.
+// and D, or a gamepad or joystick) move, Space (or a pad's button) fires, Return starts a new
+// game after the last life is lost, Escape or the window's close button quits. Catch the
+// falling stars for a bonus. The best score and its player's name, asked for when it is
+// made, are kept in /data/highscore.json.
 //
 // The engine has no frame loop of its own: main opens the window and runs the game loop
 // itself (read input, move, draw, ShowFrame, wait for the next frame). main receives the
@@ -117,7 +118,7 @@ function UpdateGame(game, controls, sounds, stars) {
             game.enemies.remove(i);
             game.explosions.append(Explosion(enemy.x + 16, enemy.y.tointeger() + 16));
             game.score += 10;
-            sounds.play("explode");
+            sounds.play("explode", 100, PanAt(enemy.x + 16));   // heard where it blew up
         } else if (game.player.invulnerable == 0 && box.intersects(playerBox)) {
             game.enemies.remove(i);
             game.explosions.append(Explosion(game.player.x + 16, game.player.y + 16));
@@ -139,7 +140,7 @@ function UpdateGame(game, controls, sounds, stars) {
 }
 
 // The heads-up display: a bar with a colour gradient, score, best score and lives.
-function DrawHud(game, best, icon) {
+function DrawHud(game, record, icon) {
     // DrawRect takes the colours of the top-left, top-right, bottom-right and bottom-left
     // corners and shades between them.
     local top = CreateColor(20, 30, 80), bottom = CreateColor(10, 10, 30);
@@ -147,7 +148,9 @@ function DrawHud(game, best, icon) {
     DrawLine(0, 28, ScreenWidth - 1, 28, CreateColor(80, 120, 255));
     DrawImage(icon, 4, 0);                    // a whole texture, at its own size
     DrawText(Fonts.hud, "SCORE " + format("%06d", game.score), 44, 5);
-    DrawText(Fonts.hud, "BEST " + format("%06d", best > game.score ? best : game.score), 250, 5, YELLOW);
+    local best = record.best > game.score ? format("%06d", record.best) + " " + record.name
+                                          : format("%06d", game.score);
+    DrawText(Fonts.hud, "BEST " + best, 250, 5, YELLOW);
     local lives = "LIVES";
     DrawText(Fonts.hud, lives, ScreenWidth - 90 - Fonts.hud.getTextWidth(lives), 5);
     for (local i = 0; i < game.lives; i++) {  // one small ship of triangles per life
@@ -159,7 +162,7 @@ function DrawHud(game, best, icon) {
 
 // Drawn in groups that share a texture or kind of primitive (stars, ground, the sheet's
 // sprites, the bar), so that each group goes to the graphics card as one batch.
-function DrawGame(game, best, icon, stars) {
+function DrawGame(game, record, icon, stars, naming) {
     stars.draw();
     // The ground: a filled band and a bright line along its top.
     DrawRect(Rect(0, GroundY, ScreenWidth, ScreenHeight - GroundY), CreateColor(30, 60, 30));
@@ -171,7 +174,7 @@ function DrawGame(game, best, icon, stars) {
         game.player.draw();
     foreach (explosion in game.explosions)
         explosion.draw();
-    DrawHud(game, best, icon);
+    DrawHud(game, record, icon);
     if (game.frame < 150 && !game.over) {
         // The title for the first seconds of a game, fading out: the alpha of the colour.
         local alpha = game.frame < 90 ? 255 : 255 - (game.frame - 90) * 4;
@@ -181,7 +184,10 @@ function DrawGame(game, best, icon, stars) {
     if (game.over) {
         DrawCentred(Fonts.title, "GAME OVER", 150, RED);
         DrawCentred(Fonts.hint, "Score " + game.score, 235, YELLOW);
-        DrawCentred(Fonts.hint, "Press Return to play again", 270, WHITE);
+        if (naming != null)
+            naming.draw(Fonts.hint, 280);
+        else
+            DrawCentred(Fonts.hint, "Press Return to play again", 270, WHITE);
     }
 }
 
@@ -198,10 +204,12 @@ function main(...) {
     local sounds = SoundBank(options);
     local controls = Controls();
     local stars = StarField(120);
-    local best = LoadHighScore();
-    print("high score: " + best);
+    local record = LoadHighScore();
+    print("high score: " + record.best);
+    print("best player: " + record.name);
 
     local game = GameState();
+    local naming = null;   // a NameEntry while the player types the name of a new best score
     local frames = 0;
     sounds.startMusic();
     while (true) {
@@ -209,17 +217,27 @@ function main(...) {
         controls.update();
         if (options.autoplay)
             AutoPilot(controls, game);
-        if (game.over && controls.restart) {
+        if (naming != null) {
+            if (naming.update(controls)) {   // Return: the name is done, the next game waits
+                record.name = naming.name;
+                SaveHighScore(record);
+                naming = null;
+            }
+        } else if (game.over && controls.restart) {
             game = GameState();
             sounds.startMusic();
         }
         local wasOver = game.over;
         UpdateGame(game, controls, sounds, stars);
-        if (game.over && !wasOver && game.score > best) {
-            best = game.score;
-            SaveHighScore(best);
+        if (game.over && !wasOver && game.score > record.best) {
+            // Kept at once; the name follows once it is typed (nobody types in autoplay).
+            record.best = game.score;
+            record.name = options.autoplay ? "AUTOPILOT" : "";
+            SaveHighScore(record);
+            if (!options.autoplay)
+                naming = NameEntry();
         }
-        DrawGame(game, best, icon, stars);
+        DrawGame(game, record, icon, stars, naming);
         frames++;
 
         local last = controls.quit || frames == options.frames;
@@ -236,10 +254,14 @@ function main(...) {
             Sleep(FrameMilliseconds - spent);
     }
 
-    // A game quit mid-play still keeps a new best score.
-    if (game.score > best) {
-        best = game.score;
-        SaveHighScore(best);
+    // A game quit mid-play, or while its player typed a name, still keeps a new best score.
+    if (naming != null) {
+        record.name = naming.finish();
+        SaveHighScore(record);
+    } else if (game.score > record.best) {
+        record.best = game.score;
+        record.name = options.autoplay ? "AUTOPILOT" : "PLAYER";
+        SaveHighScore(record);
     }
     sounds.stopMusic();
 
@@ -247,7 +269,7 @@ function main(...) {
     local core = Sprites.playerCore;
     print("frames: " + frames);
     print("score: " + game.score);
-    print("high score: " + best);
+    print("high score: " + record.best);
     print("player: " + game.player.x + " " + game.player.y);
     print("player drawn: " + (game.player.drawn && !game.over ? "yes" : "no"));
     print("player core: " + (game.player.x + core.x) + " " + (game.player.y + core.y) + " " + core.size);

@@ -1,6 +1,7 @@
 // What the Sound and SoundEffect bindings share, and the audio module's registration.
 #include <string>
 #include "audio/audio_binding.h"
+#include "audio/pitch_pan.h"
 #include "script/register.h"
 
 Ref<File> OpenSoundFile(const char* filename, SQInteger length) {
@@ -19,6 +20,20 @@ Ref<Blob> CopyOfStream(IStream* stream) {
     }
     stream->seek(position, IStream::BEG);
     return copy;
+}
+
+bool FetchPitchValue(Args& args, int32_t& pitch) {
+    const SQInteger value = args.integer(2, "value");
+    args.check(value >= kMinPitch && value <= kMaxPitch, "Invalid pitch");
+    pitch = static_cast<int32_t>(value);
+    return !args.failed();
+}
+
+bool FetchPanValue(Args& args, int32_t& pan) {
+    const SQInteger value = args.integer(2, "value");
+    args.check(value >= kMinPan && value <= kMaxPan, "Invalid pan");
+    pan = static_cast<int32_t>(value);
+    return !args.failed();
 }
 
 SQInteger PushSoundDescription(HSQUIRRELVM v, const char* prefix, const void* self) {

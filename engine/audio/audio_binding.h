@@ -28,5 +28,10 @@ Ref<File> OpenSoundFile(const char* filename, SQInteger length);
 // the copy, which nothing else can reach.
 Ref<Blob> CopyOfStream(IStream* stream);
 
+// The value written to a pitch or pan member (argument 2 of _set), checked: an integer, in
+// range ("Invalid pitch", "Invalid pan"). False once a check has raised its error.
+bool FetchPitchValue(Args& args, int32_t& pitch);
+bool FetchPanValue(Args& args, int32_t& pan);
+
 // Pushes prefix, the native object's address and ")>": the _tostring text of both classes.
 SQInteger PushSoundDescription(HSQUIRRELVM v, const char* prefix, const void* self);

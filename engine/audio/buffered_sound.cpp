@@ -19,15 +19,17 @@ Ref<BufferedSound> BufferedSound::Create(std::shared_ptr<AudioDevice> device,
     const int32_t length = static_cast<int32_t>(samples.size() / decoder.channels());
     // Should the sound not be made, the source (declared after the buffer) is deleted
     // first, which lets go of the buffer.
-    BufferedSound* sound = new (std::nothrow)
-        BufferedSound(std::move(device), std::move(source), std::move(buffer), length);
+    BufferedSound* sound = new (std::nothrow) BufferedSound(
+        std::move(device), std::move(source), decoder.channels(), std::move(buffer), length);
     if (!sound) throw OutOfMemory();
     return Ref<BufferedSound>::adopt(sound);
 }
 
 BufferedSound::BufferedSound(std::shared_ptr<AudioDevice> device, MixerSource source,
-                             MixerBuffer buffer, int32_t length)
-    : Sound(std::move(device), std::move(source)), buffer_(std::move(buffer)), length_(length) {}
+                             int32_t channels, MixerBuffer buffer, int32_t length)
+    : Sound(std::move(device), std::move(source), channels),
+      buffer_(std::move(buffer)),
+      length_(length) {}
 
 // The source lets go of the buffer before the buffer is deleted; the source goes last.
 BufferedSound::~BufferedSound() {

@@ -20,8 +20,8 @@ public:
     void setPosition(int32_t position) override;
 
 private:
-    BufferedSound(std::shared_ptr<AudioDevice> device, MixerSource source, MixerBuffer buffer,
-                  int32_t length);
+    BufferedSound(std::shared_ptr<AudioDevice> device, MixerSource source, int32_t channels,
+                  MixerBuffer buffer, int32_t length);
     ~BufferedSound() override;
 
     MixerBuffer buffer_;

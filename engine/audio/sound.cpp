@@ -6,14 +6,24 @@
 #include "audio/volume.h"
 #include "core/out_of_memory.h"
 
-Sound::Sound(std::shared_ptr<AudioDevice> device, MixerSource source)
-    : device_(std::move(device)), source_(std::move(source)) {}
+Sound::Sound(std::shared_ptr<AudioDevice> device, MixerSource source, int32_t channels)
+    : device_(std::move(device)), source_(std::move(source)), channels_(channels) {}
 
 int32_t Sound::getVolume() { return GainToPercent(gain_); }
 
 void Sound::setVolume(int32_t volume) {
     gain_ = PercentToGain(volume);
     alSourcef(source(), AL_GAIN, MixerGain(gain_));
+}
+
+void Sound::setPitch(int32_t pitch) {
+    pitch_ = ClampPitch(pitch);
+    SetSourcePitch(source(), pitch_);
+}
+
+void Sound::setPan(int32_t pan) {
+    pan_ = ClampPan(pan);
+    SetSourcePan(source(), channels_, pan_);
 }
 
 namespace {

@@ -52,6 +52,20 @@ bool WritePosition(Args& args, ISound* sound) {
     return true;
 }
 
+bool WritePitch(Args& args, ISound* sound) {
+    int32_t pitch = 0;
+    if (!FetchPitchValue(args, pitch)) return false;
+    sound->setPitch(pitch);
+    return true;
+}
+
+bool WritePan(Args& args, ISound* sound) {
+    int32_t pan = 0;
+    if (!FetchPanValue(args, pan)) return false;
+    sound->setPan(pan);
+    return true;
+}
+
 // Reading tests the keys in this order; writing skips the read-only "length".
 const SoundMember kSoundMembers[] = {
     {"length", [](HSQUIRRELVM v, ISound* s) { sq_pushinteger(v, s->getLength()); }, nullptr},
@@ -59,6 +73,8 @@ const SoundMember kSoundMembers[] = {
     {"volume", [](HSQUIRRELVM v, ISound* s) { sq_pushinteger(v, s->getVolume()); }, WriteVolume},
     {"position", [](HSQUIRRELVM v, ISound* s) { sq_pushinteger(v, s->getPosition()); },
      WritePosition},
+    {"pitch", [](HSQUIRRELVM v, ISound* s) { sq_pushinteger(v, s->getPitch()); }, WritePitch},
+    {"pan", [](HSQUIRRELVM v, ISound* s) { sq_pushinteger(v, s->getPan()); }, WritePan},
 };
 
 const SoundMember* FindSoundMember(const char* key, bool writing) {

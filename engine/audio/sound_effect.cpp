@@ -1,6 +1,7 @@
 #include "audio/sound_effect.h"
 #include <new>
 #include "audio/mixer_objects.h"
+#include "audio/pitch_pan.h"
 #include "audio/volume.h"
 #include "core/out_of_memory.h"
 
@@ -13,15 +14,18 @@ Ref<SoundEffect> SoundEffect::Create(std::shared_ptr<AudioDevice> device, SoundD
     MixerBuffer buffer =
         MixerBuffer::Create(decoder.format(), samples.data(), bytes, decoder.sampleRate());
     if (!buffer) return nullptr;
-    SoundEffect* effect =
-        new (std::nothrow) SoundEffect(std::move(device), std::move(buffer), std::move(voices));
+    SoundEffect* effect = new (std::nothrow) SoundEffect(std::move(device), std::move(buffer),
+                                                         decoder.channels(), std::move(voices));
     if (!effect) throw OutOfMemory();
     return Ref<SoundEffect>::adopt(effect);
 }
 
 SoundEffect::SoundEffect(std::shared_ptr<AudioDevice> device, MixerBuffer buffer,
-                         std::vector<MixerSource> voices)
-    : device_(std::move(device)), buffer_(std::move(buffer)), voices_(std::move(voices)) {}
+                         int32_t channels, std::vector<MixerSource> voices)
+    : device_(std::move(device)),
+      buffer_(std::move(buffer)),
+      voices_(std::move(voices)),
+      channels_(channels) {}
 
 // Stopped together, so no playback outlives another by a mixer period.
 SoundEffect::~SoundEffect() { stop(); }
@@ -35,6 +39,8 @@ ALuint SoundEffect::idleVoice() {
         if (voice) {
             alSourcei(voice.id(), AL_BUFFER, static_cast<ALint>(buffer_.id()));
             alSourcef(voice.id(), AL_GAIN, MixerGain(gain_));
+            SetSourcePitch(voice.id(), pitch_);
+            SetSourcePan(voice.id(), channels_, pan_);
             voices_.push_back(std::move(voice));  // room was reserved: never throws
             return voices_.back().id();
         }
@@ -65,6 +71,16 @@ int32_t SoundEffect::getVolume() { return GainToPercent(gain_); }
 void SoundEffect::setVolume(int32_t volume) {
     gain_ = PercentToGain(volume);
     for (const MixerSource& voice : voices_) alSourcef(voice.id(), AL_GAIN, MixerGain(gain_));
+}
+
+void SoundEffect::setPitch(int32_t pitch) {
+    pitch_ = ClampPitch(pitch);
+    for (const MixerSource& voice : voices_) SetSourcePitch(voice.id(), pitch_);
+}
+
+void SoundEffect::setPan(int32_t pan) {
+    pan_ = ClampPan(pan);
+    for (const MixerSource& voice : voices_) SetSourcePan(voice.id(), channels_, pan_);
 }
 
 int32_t SoundEffect::playingCount() {

@@ -20,12 +20,16 @@ public:
     void stop() override;
     int32_t getVolume() override;
     void setVolume(int32_t volume) override;
+    int32_t getPitch() override { return pitch_; }
+    void setPitch(int32_t pitch) override;
+    int32_t getPan() override { return pan_; }
+    void setPan(int32_t pan) override;
 
     // How many playbacks are sounding now.
     int32_t playingCount();
 
 private:
-    SoundEffect(std::shared_ptr<AudioDevice> device, MixerBuffer buffer,
+    SoundEffect(std::shared_ptr<AudioDevice> device, MixerBuffer buffer, int32_t channels,
                 std::vector<MixerSource> voices);
     ~SoundEffect() override;  // released through unref only
     ALuint idleVoice();
@@ -34,5 +38,8 @@ private:
     MixerBuffer buffer_;
     std::vector<MixerSource> voices_;      // deleted before the buffer they play
     size_t oldest_ = 0;  // the voice to start over when every voice is busy
+    int32_t channels_;
     float gain_ = 1.0f;
+    int32_t pitch_ = 100;
+    int32_t pan_ = 0;
 };

@@ -13,7 +13,46 @@ SQInteger operation(HSQUIRRELVM v) {
     return 0;
 }
 
-bool IsVolume(const char* key) { return std::strcmp(key, "volume") == 0; }
+// One script-visible member of SoundEffect; all of them can be read and written. A writer
+// fetches argument 2 itself, so the value's check is its own.
+struct EffectMember {
+    const char* key;
+    int32_t (ISoundEffect::*read)();
+    bool (*write)(Args& args, ISoundEffect* effect);
+};
+
+bool WriteVolume(Args& args, ISoundEffect* effect) {
+    const SQInteger volume = args.integer(2, "value");
+    if (args.failed()) return false;
+    effect->setVolume(volume);
+    return true;
+}
+
+bool WritePitch(Args& args, ISoundEffect* effect) {
+    int32_t pitch = 0;
+    if (!FetchPitchValue(args, pitch)) return false;
+    effect->setPitch(pitch);
+    return true;
+}
+
+bool WritePan(Args& args, ISoundEffect* effect) {
+    int32_t pan = 0;
+    if (!FetchPanValue(args, pan)) return false;
+    effect->setPan(pan);
+    return true;
+}
+
+const EffectMember kEffectMembers[] = {
+    {"volume", &ISoundEffect::getVolume, WriteVolume},
+    {"pitch", &ISoundEffect::getPitch, WritePitch},
+    {"pan", &ISoundEffect::getPan, WritePan},
+};
+
+const EffectMember* FindEffectMember(const char* key) {
+    for (const EffectMember& member : kEffectMembers)
+        if (std::strcmp(member.key, key) == 0) return &member;
+    return nullptr;
+}
 
 SQInteger metaGet(HSQUIRRELVM v) {
     Args args(v);
@@ -21,8 +60,9 @@ SQInteger metaGet(HSQUIRRELVM v) {
     args.exactCount(1);
     const char* index = args.string(1, "index");
     if (args.failed()) return args.error();
-    if (!IsVolume(index)) return ThrowMissingMember(v);
-    sq_pushinteger(v, self->getVolume());
+    const EffectMember* member = FindEffectMember(index);
+    if (!member) return ThrowMissingMember(v);
+    sq_pushinteger(v, (self->*member->read)());
     return 1;
 }
 
@@ -32,10 +72,9 @@ SQInteger metaSet(HSQUIRRELVM v) {
     args.exactCount(2);
     const char* index = args.string(1, "index");
     if (args.failed()) return args.error();
-    if (!IsVolume(index)) return ThrowMissingMember(v);
-    const SQInteger volume = args.integer(2, "value");
-    if (args.failed()) return args.error();
-    self->setVolume(volume);
+    const EffectMember* member = FindEffectMember(index);
+    if (!member) return ThrowMissingMember(v);
+    if (!member->write(args, self)) return args.error();
     return 0;
 }
 

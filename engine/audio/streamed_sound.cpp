@@ -50,7 +50,7 @@ Ref<StreamedSound> StreamedSound::Create(std::shared_ptr<AudioDevice> device,
 StreamedSound::StreamedSound(std::shared_ptr<AudioDevice> device, MixerSource source,
                              std::unique_ptr<SoundDecoder> decoder, std::vector<int16_t> scratch,
                              int32_t bufferFrames, Buffers buffers)
-    : Sound(std::move(device), std::move(source)),
+    : Sound(std::move(device), std::move(source), decoder->channels()),
       decoder_(std::move(decoder)),
       scratch_(std::move(scratch)),
       bufferFrames_(bufferFrames),

@@ -1,18 +1,22 @@
 #include <SDL.h>
 
 #include "input/codes.h"
+#include "input/gamepad.h"
 #include "input/input.h"
 #include "input/joystick_list.h"
 
 namespace {
 
 // The SDL event types that have an InputEvent form, plus joystick trackball motion,
-// which counts as pending input although it is never delivered.
+// which counts as pending input although it is never delivered (and so do the few
+// game-controller buttons outside the layout).
 constexpr struct { Uint32 first, last; } kInputEventRanges[] = {
     {SDL_QUIT, SDL_QUIT},
     {SDL_KEYDOWN, SDL_KEYUP},
+    {SDL_TEXTINPUT, SDL_TEXTINPUT},
     {SDL_MOUSEMOTION, SDL_MOUSEWHEEL},
     {SDL_JOYAXISMOTION, SDL_JOYBUTTONUP},
+    {SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONUP},
 };
 
 void Set(InputEvent& out, int32_t type, int32_t a = 0, int32_t b = 0, int32_t c = 0) {
@@ -20,6 +24,8 @@ void Set(InputEvent& out, int32_t type, int32_t a = 0, int32_t b = 0, int32_t c 
     out.values[0] = a;
     out.values[1] = b;
     out.values[2] = c;
+    out.repeat = false;
+    out.text.clear();
 }
 
 // False for an event without an InputEvent form.
@@ -32,6 +38,11 @@ bool Convert(const SDL_Event& event, InputEvent& out) {
     case SDL_KEYUP:
         Set(out, event.type == SDL_KEYDOWN ? KEY_DOWN_EVENT : KEY_UP_EVENT,
             ScancodeToKey(event.key.keysym.scancode));
+        out.repeat = event.key.repeat != 0;
+        return true;
+    case SDL_TEXTINPUT:
+        Set(out, TEXT_INPUT_EVENT);
+        out.text = event.text.text;
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -56,6 +67,20 @@ bool Convert(const SDL_Event& event, InputEvent& out) {
     case SDL_JOYHATMOTION:
         Set(out, JOY_HAT_MOTION_EVENT, JoystickNumberOf(event.jhat.which), event.jhat.hat,
             HatToCode(event.jhat.value));
+        return true;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        // The extra buttons some pads have (paddles, touchpad) are not in the layout.
+        if (event.cbutton.button >= kNumGamepadButtons) return false;
+        Set(out,
+            event.type == SDL_CONTROLLERBUTTONDOWN ? GAMEPAD_BUTTON_DOWN_EVENT
+                                                   : GAMEPAD_BUTTON_UP_EVENT,
+            JoystickNumberOf(event.cbutton.which), event.cbutton.button);
+        return true;
+    case SDL_CONTROLLERAXISMOTION:
+        if (event.caxis.axis >= kNumGamepadAxes) return false;
+        Set(out, GAMEPAD_AXIS_MOTION_EVENT, JoystickNumberOf(event.caxis.which), event.caxis.axis,
+            GamepadAxisPercent(event.caxis.value));
         return true;
     default:
         return false;

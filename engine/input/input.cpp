@@ -8,7 +8,10 @@
 
 namespace {
 
-constexpr Uint32 kSubsystems = SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC;
+// SDL counts its subsystems: these are started once here and stopped once at shut-down, so
+// that whoever else started the joystick subsystem keeps it. The game-controller subsystem
+// brings the joystick subsystem with it.
+constexpr Uint32 kSubsystems = SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER;
 
 // SDL's own array, updated whenever events are pumped.
 const Uint8* keyState = nullptr;
@@ -26,6 +29,8 @@ bool InitInput(Log* log) {
         return false;
     }
     keyState = SDL_GetKeyboardState(&keyStateLength);
+    // SDL's video starts text input of its own accord; a game asks for it when it wants it.
+    StopTextInput();
     return true;
 }
 
@@ -34,7 +39,8 @@ void ShutdownInput() {
     keyStateLength = 0;
     CloseJoysticks();
     SDL_QuitSubSystem(SDL_INIT_HAPTIC);
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    // Also gives back the one hold on the joystick subsystem taken with it.
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
 }
 
 bool IsKeyDown(int32_t key) {

@@ -1,17 +1,20 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 class Log;
 
 // Keyboard, mouse and joystick input read from SDL. Joysticks (with their force-feedback
 // devices) are opened once by InitInput and named by their position in that list; devices
 // plugged in later are not seen. Queries about a joystick that is not in the list answer
-// as for a missing device (0, false, centred hat, -1), never as an error.
+// as for a missing device (0, false, centred hat, -1), never as an error. Gamepads, the
+// joysticks SDL has a layout for, are in input/gamepad.h.
 
-// Starts SDL's joystick and haptic subsystems and opens every joystick present. Failures
-// are logged as Error lines and answered false. SDL itself is quit by the driver.
+// Starts SDL's joystick, haptic and game-controller subsystems and opens every joystick
+// present. Failures are logged as Error lines and answered false. SDL itself is quit by
+// the driver.
 bool InitInput(Log* log);
-// Closes every joystick and haptic device and stops both subsystems.
+// Closes every gamepad, joystick and haptic device and stops the three subsystems.
 void ShutdownInput();
 
 enum InputEventType : int32_t {
@@ -26,19 +29,30 @@ enum InputEventType : int32_t {
     JOY_AXIS_MOTION_EVENT = 8,
     JOY_HAT_MOTION_EVENT = 9,
     APP_QUIT_EVENT = 10,
+    TEXT_INPUT_EVENT = 11,
+    GAMEPAD_BUTTON_DOWN_EVENT = 12,
+    GAMEPAD_BUTTON_UP_EVENT = 13,
+    GAMEPAD_AXIS_MOTION_EVENT = 14,
 };
 
 // One converted event. The values, by type (unused ones are 0):
-//   key down/up:              values[0] key code (-1 for a key without one)
+//   key down/up:              values[0] key code (-1 for a key without one); repeat is
+//                             true for the automatic repeats of a held key
 //   mouse button down/up:     values[0] mouse button code
 //   mouse motion, wheel:      values[0] dx, values[1] dy
 //   joystick button down/up:  values[0] joystick, values[1] button index
 //   joystick axis motion:     values[0] joystick, values[1] axis, values[2] raw value
 //   joystick hat motion:      values[0] joystick, values[1] hat, values[2] hat code
 //   quit:                     none
+//   text input:               text, the UTF-8 text typed
+//   gamepad button down/up:   values[0] joystick, values[1] GamepadButton
+//   gamepad axis motion:      values[0] joystick, values[1] GamepadAxis, values[2] position
+//                             as GetGamepadAxis reads it
 struct InputEvent {
     int32_t type = 0;
     int32_t values[3] = {0, 0, 0};
+    bool repeat = false;
+    std::string text;
 };
 
 constexpr int32_t kNumKeys = 106;          // key codes 0 (KEY_A) to 105 (KEY_RALT)
@@ -70,6 +84,16 @@ bool IsKeyDown(int32_t key);
 int32_t GetMouseX();
 int32_t GetMouseY();
 bool IsMouseButtonDown(int32_t button);
+
+// Typed text arrives as TEXT_INPUT_EVENT only between these two; InitInput stops it, since
+// SDL starts it with its video. Key events come as ever either way.
+void StartTextInput();
+void StopTextInput();
+bool IsTextInputActive();
+
+// The pointer over the window; hidden unless shown.
+void ShowMouseCursor(bool show);
+bool IsMouseCursorVisible();
 
 int32_t GetNumJoysticks();
 // SDL's name for device index joy, or null.

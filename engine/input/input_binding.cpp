@@ -1,36 +1,71 @@
 // The script face of the input module: global functions and integer constants.
 #include <cstdint>
 
+#include "input/gamepad_tables_binding.h"
 #include "input/input.h"
 #include "script/binding.h"
 #include "script/register.h"
 
 namespace {
 
-// The slots of each event table after "type", by event type.
+// The slots of each event table after "type", by event type: integers taken from the
+// event's values in order, the key's repeat flag, or the typed text.
+enum class SlotKind { Value, Repeat, Text };
+struct EventSlot {
+    const char* name;
+    SlotKind kind;
+};
 struct EventSlots {
     int count;
-    const char* names[3];
+    EventSlot slots[3];
 };
+constexpr EventSlot Integer(const char* name) { return {name, SlotKind::Value}; }
+constexpr EventSlot kRepeat{"repeat", SlotKind::Repeat};
 constexpr EventSlots kEventSlots[] = {
-    {1, {"key"}},                    // KEY_DOWN_EVENT
-    {1, {"key"}},                    // KEY_UP_EVENT
-    {1, {"button"}},                 // MOUSE_BUTTON_DOWN_EVENT
-    {1, {"button"}},                 // MOUSE_BUTTON_UP_EVENT
-    {2, {"dx", "dy"}},               // MOUSE_MOTION_EVENT
-    {2, {"dx", "dy"}},               // MOUSE_WHEEL_MOTION_EVENT
-    {2, {"joy", "button"}},          // JOY_BUTTON_DOWN_EVENT
-    {2, {"joy", "button"}},          // JOY_BUTTON_UP_EVENT
-    {3, {"joy", "axis", "value"}},   // JOY_AXIS_MOTION_EVENT
-    {3, {"joy", "hat", "value"}},    // JOY_HAT_MOTION_EVENT
-    {0, {}},                         // APP_QUIT_EVENT
+    {2, {Integer("key"), kRepeat}},                         // KEY_DOWN_EVENT
+    {2, {Integer("key"), kRepeat}},                         // KEY_UP_EVENT
+    {1, {Integer("button")}},                               // MOUSE_BUTTON_DOWN_EVENT
+    {1, {Integer("button")}},                               // MOUSE_BUTTON_UP_EVENT
+    {2, {Integer("dx"), Integer("dy")}},                    // MOUSE_MOTION_EVENT
+    {2, {Integer("dx"), Integer("dy")}},                    // MOUSE_WHEEL_MOTION_EVENT
+    {2, {Integer("joy"), Integer("button")}},               // JOY_BUTTON_DOWN_EVENT
+    {2, {Integer("joy"), Integer("button")}},               // JOY_BUTTON_UP_EVENT
+    {3, {Integer("joy"), Integer("axis"), Integer("value")}},  // JOY_AXIS_MOTION_EVENT
+    {3, {Integer("joy"), Integer("hat"), Integer("value")}},   // JOY_HAT_MOTION_EVENT
+    {0, {}},                                                // APP_QUIT_EVENT
+    {1, {{"text", SlotKind::Text}}},                        // TEXT_INPUT_EVENT
+    {2, {Integer("joy"), Integer("button")}},               // GAMEPAD_BUTTON_DOWN_EVENT
+    {2, {Integer("joy"), Integer("button")}},               // GAMEPAD_BUTTON_UP_EVENT
+    {3, {Integer("joy"), Integer("axis"), Integer("value")}},  // GAMEPAD_AXIS_MOTION_EVENT
 };
 constexpr int32_t kNumEventTypes = static_cast<int32_t>(sizeof kEventSlots / sizeof kEventSlots[0]);
+static_assert(kNumEventTypes == GAMEPAD_AXIS_MOTION_EVENT + 1, "one row per event type");
 
 void NewIntegerSlot(HSQUIRRELVM v, const char* name, int32_t value) {
     sq_pushstring(v, name, -1);
     sq_pushinteger(v, value);
     sq_newslot(v, -3, SQFalse);
+}
+
+// Adds the slots of the event's row to the table on top of the stack.
+void AddEventSlots(HSQUIRRELVM v, const InputEvent& event, const EventSlots& row) {
+    int nextValue = 0;
+    for (int i = 0; i < row.count; ++i) {
+        const EventSlot& slot = row.slots[i];
+        sq_pushstring(v, slot.name, -1);
+        switch (slot.kind) {
+        case SlotKind::Value:
+            sq_pushinteger(v, event.values[nextValue++]);
+            break;
+        case SlotKind::Repeat:
+            sq_pushbool(v, event.repeat);
+            break;
+        case SlotKind::Text:
+            sq_pushstring(v, event.text.data(), static_cast<SQInteger>(event.text.size()));
+            break;
+        }
+        sq_newslot(v, -3, SQFalse);
+    }
 }
 
 SQInteger updateInput(HSQUIRRELVM) {
@@ -55,8 +90,7 @@ SQInteger getEvent(HSQUIRRELVM v) {
         sq_pop(v, 1);
         return RaiseScriptError(v, "Unrecognized event type");
     }
-    const EventSlots& slots = kEventSlots[event.type];
-    for (int i = 0; i < slots.count; ++i) NewIntegerSlot(v, slots.names[i], event.values[i]);
+    AddEventSlots(v, event, kEventSlots[event.type]);
     return 1;
 }
 
@@ -216,6 +250,35 @@ SQInteger destroyJoystickForce(HSQUIRRELVM v) {
     return 0;
 }
 
+SQInteger startTextInput(HSQUIRRELVM) {
+    StartTextInput();
+    return 0;
+}
+
+SQInteger stopTextInput(HSQUIRRELVM) {
+    StopTextInput();
+    return 0;
+}
+
+SQInteger isTextInputActive(HSQUIRRELVM v) {
+    sq_pushbool(v, IsTextInputActive());
+    return 1;
+}
+
+SQInteger showMouseCursor(HSQUIRRELVM v) {
+    Args args(v);
+    args.exactCount(1);
+    const bool show = args.boolean(1, "show");
+    if (args.failed()) return args.error();
+    ShowMouseCursor(show);
+    return 0;
+}
+
+SQInteger isMouseCursorVisible(HSQUIRRELVM v) {
+    sq_pushbool(v, IsMouseCursorVisible());
+    return 1;
+}
+
 const FunctionEntry kFunctions[] = {
     {"UpdateInput", updateInput},
     {"AreEventsPending", areEventsPending},
@@ -239,6 +302,13 @@ const FunctionEntry kFunctions[] = {
     {"StopJoystickForce", stopJoystickForce},
     {"StopAllJoystickForces", stopAllJoystickForces},
     {"DestroyJoystickForce", destroyJoystickForce},
+    // Registered after the functions above, which keep their order: text input and the
+    // cursor, then the gamepad functions (gamepad_binding.cpp).
+    {"StartTextInput", startTextInput},
+    {"StopTextInput", stopTextInput},
+    {"IsTextInputActive", isTextInputActive},
+    {"ShowMouseCursor", showMouseCursor},
+    {"IsMouseCursorVisible", isMouseCursorVisible},
     {nullptr, nullptr},
 };
 
@@ -281,6 +351,11 @@ const ConstantEntry kConstants[] = {
     {"JOY_HAT_CENTERED", 4}, {"JOY_HAT_UP", 5}, {"JOY_HAT_RIGHT", 6}, {"JOY_HAT_DOWN", 7},
     {"JOY_HAT_LEFT", 8}, {"JOY_HAT_RIGHTUP", 9}, {"JOY_HAT_RIGHTDOWN", 10}, {"JOY_HAT_LEFTUP", 11},
     {"JOY_HAT_LEFTDOWN", 12},
+    // Registered after the constants above: the event types of text input and gamepads,
+    // then the gamepad buttons and axes (gamepad_binding.cpp).
+    {"TEXT_INPUT_EVENT", TEXT_INPUT_EVENT}, {"GAMEPAD_BUTTON_DOWN_EVENT", GAMEPAD_BUTTON_DOWN_EVENT},
+    {"GAMEPAD_BUTTON_UP_EVENT", GAMEPAD_BUTTON_UP_EVENT},
+    {"GAMEPAD_AXIS_MOTION_EVENT", GAMEPAD_AXIS_MOTION_EVENT},
     {nullptr, 0},
 };
 
@@ -288,5 +363,7 @@ const ConstantEntry kConstants[] = {
 
 void RegisterInput(HSQUIRRELVM v) {
     RegisterFunctions(v, kFunctions, false);
+    RegisterFunctions(v, kGamepadFunctions, false);
     RegisterConstants(v, kConstants, false);
+    RegisterConstants(v, kGamepadConstants, false);
 }

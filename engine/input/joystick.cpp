@@ -13,11 +13,15 @@ namespace {
 
 using JoystickPtr = UniqueHandle<SDL_Joystick, SDL_JoystickClose>;
 using HapticPtr = UniqueHandle<SDL_Haptic, SDL_HapticClose>;
+using GamepadPtr = UniqueHandle<SDL_GameController, SDL_GameControllerClose>;
 
+// The handles are closed in reverse order: the game controller and the haptic device
+// before the joystick they were opened on.
 struct JoystickEntry {
     JoystickPtr joystick;
-    HapticPtr haptic;  // null when the device has no force feedback; closed before its joystick
+    HapticPtr haptic;  // null when the device has no force feedback
     SDL_JoystickID instance;
+    GamepadPtr gamepad = {};  // null until the device has a mapping
 };
 
 std::vector<JoystickEntry> joysticks;
@@ -55,10 +59,31 @@ bool OpenJoysticks(Log* log) {
         const SDL_JoystickID instance = SDL_JoystickInstanceID(joystick.get());
         joysticks.push_back({std::move(joystick), std::move(haptic), instance});
     }
+    OpenGamepads();
     return true;
 }
 
 void CloseJoysticks() { joysticks.clear(); }
+
+void OpenGamepads() {
+    // Device indexes may have moved since the list was made: each entry finds its own.
+    const int count = SDL_NumJoysticks();
+    for (JoystickEntry& entry : joysticks) {
+        if (entry.gamepad) continue;
+        for (int index = 0; index < count; ++index) {
+            if (SDL_JoystickGetDeviceInstanceID(index) != entry.instance) continue;
+            // The controller shares the joystick already open for this device.
+            if (SDL_IsGameController(index) == SDL_TRUE)
+                entry.gamepad = GamepadPtr(SDL_GameControllerOpen(index));
+            break;
+        }
+    }
+}
+
+SDL_GameController* FindGamepad(int32_t joy) {
+    const JoystickEntry* entry = Find(joy);
+    return entry ? entry->gamepad.get() : nullptr;
+}
 
 int32_t JoystickNumberOf(SDL_JoystickID instance) {
     for (size_t i = 0; i < joysticks.size(); ++i)

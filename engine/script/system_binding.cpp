@@ -1,5 +1,5 @@
-// Global system functions (assertions, time, ticks, random numbers, sleeping) and the
-// integer constants of the integer range and the versions.
+// Global system functions (assertions, time, ticks, random numbers, sleeping, a precise
+// clock) and the integer constants of the integer range and the versions.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -68,6 +68,13 @@ SQInteger getTicks(HSQUIRRELVM v) {
     return 1;
 }
 
+SQInteger getPreciseTime(HSQUIRRELVM v) {
+    // Script floats are single precision: exact to the microsecond for the first seconds,
+    // to about a millisecond after a few hours. Differences of close readings stay useful.
+    sq_pushfloat(v, static_cast<SQFloat>(GetPreciseSeconds()));
+    return 1;
+}
+
 SQInteger random(HSQUIRRELVM v) {
     // The generator's range is mapped onto 0..32767 from its high bits, whatever RAND_MAX is.
     int64_t k = static_cast<int64_t>(std::rand()) * 32768 / (static_cast<int64_t>(RAND_MAX) + 1);
@@ -97,6 +104,11 @@ const FunctionEntry kFunctions[] = {
     {"Sleep", sleep},
     {nullptr, nullptr}};
 
+// Added after every function the system module registered before it.
+const FunctionEntry kTimerFunctions[] = {
+    {"GetPreciseTime", getPreciseTime},
+    {nullptr, nullptr}};
+
 const ConstantEntry kConstants[] = {
     {"INT_MIN", INT32_MIN},
     {"INT_MAX", INT32_MAX},
@@ -115,5 +127,6 @@ void RegisterSystem(HSQUIRRELVM v) {
     RegisterFunctions(v, kLoadingFunctions, false);
     RegisterFunctions(v, kJsonFunctions, false);
     RegisterFunctions(v, kObjectFunctions, false);
+    RegisterFunctions(v, kTimerFunctions, false);
     RegisterConstants(v, kConstants, false);
 }

@@ -120,6 +120,16 @@ TEST_F(AudioBinding, ASoundShowsItsMembers) {
     EXPECT_EQ(Eval("s.isPlaying()", load + " s.play();"), "true");
     EXPECT_EQ(Eval("s.isPlaying()", load + " s.play(); s.stop();"), "false");
     EXPECT_EQ(Eval("s.position", load + " s.position = 1000; s.reset();"), "0");
+    EXPECT_EQ(Eval("s.pitch", load), "100");
+    EXPECT_EQ(Eval("s.pan", load), "0");
+    // Pitch and pan read back exactly as set, at their ends too, while playing as well.
+    for (const char* pitch : {"1", "57", "200", "1000"})
+        EXPECT_EQ(Eval("s.pitch", load + " s.pitch = " + pitch + ";"), pitch);
+    for (const char* pan : {"-100", "-33", "0", "57", "100"})
+        EXPECT_EQ(Eval("s.pan", load + " s.play(); s.pan = " + pan + ";"), pan);
+    EXPECT_EQ(Eval("s.pitch + \" \" + s.pan + \" \" + s.isPlaying()",
+                   load + " s.play(); s.pitch = 150.9; s.pan = -20;"),
+              "\"150 -20 true\"");
     const std::string text = Eval("s.tostring()", load);
     EXPECT_EQ(text.rfind("\"<Sound instance at ", 0), 0u) << text;
     EXPECT_EQ(text.substr(text.size() - 3), ")>\"") << text;
@@ -130,19 +140,38 @@ TEST_F(AudioBinding, SoundMembersCheckTheirValues) {
     EXPECT_EQ(Eval("s.repeat = 1", load), ErrorText("Sound._set", "Invalid argument 2 'value', expected a bool"));
     EXPECT_EQ(Eval("s.volume = true", load), ErrorText("Sound._set", "Invalid argument 2 'value', expected a integer"));
     EXPECT_EQ(Eval("s.position = \"x\"", load), ErrorText("Sound._set", "Invalid argument 2 'value', expected a integer"));
+    EXPECT_EQ(Eval("s.pitch = \"x\"", load), ErrorText("Sound._set", "Invalid argument 2 'value', expected a integer"));
+    EXPECT_EQ(Eval("s.pan = null", load), ErrorText("Sound._set", "Invalid argument 2 'value', expected a integer"));
+    for (const char* pitch : {"0", "-1", "1001", "0.5", "2147483647"})
+        EXPECT_EQ(Eval(std::string("s.pitch = ") + pitch, load), ErrorText("Sound._set", "Invalid pitch")) << pitch;
+    for (const char* pan : {"-101", "101", "-2147483648"})
+        EXPECT_EQ(Eval(std::string("s.pan = ") + pan, load), ErrorText("Sound._set", "Invalid pan")) << pan;
+    // A refused value leaves the member as it was.
+    EXPECT_EQ(Eval("s.pitch + \" \" + s.pan", load + " s.pitch = 300; s.pan = 40;"
+                   " try { s.pitch = 0; } catch (e) {} try { s.pan = 200; } catch (e) {}"),
+              "\"300 40\"");
     // Unknown and read-only keys are missing members: the script sees no such index.
     EXPECT_EQ(Eval("s.length = 5", load), "error: the index 'length' does not exist");
-    EXPECT_EQ(Eval("s.pitch = 5", load), "error: the index 'pitch' does not exist");
-    EXPECT_EQ(Eval("s.pitch", load), "error: the index 'pitch' does not exist");
+    EXPECT_EQ(Eval("s.speed = 5", load), "error: the index 'speed' does not exist");
+    EXPECT_EQ(Eval("s.speed", load), "error: the index 'speed' does not exist");
     EXPECT_EQ(Eval("s.length", load + " try { s.length = 5; } catch (e) {}"), std::to_string(kFrames));
 }
 
-TEST_F(AudioBinding, ASoundEffectShowsOnlyItsVolume) {
+TEST_F(AudioBinding, ASoundEffectShowsItsVolumePitchAndPan) {
     const std::string load = "local e = SoundEffect.Load(\"tone.wav\");";
     EXPECT_EQ(Eval("typeof e", load), "\"SoundEffect\"");
     EXPECT_EQ(Eval("e.volume", load), "100");
     EXPECT_EQ(Eval("e.volume", load + " e.volume = 57;"), "56");
     EXPECT_EQ(Eval("e.volume = false", load), ErrorText("SoundEffect._set", "Invalid argument 2 'value', expected a integer"));
+    EXPECT_EQ(Eval("e.pitch + \" \" + e.pan", load), "\"100 0\"");
+    EXPECT_EQ(Eval("e.pitch + \" \" + e.pan", load + " e.play(); e.pitch = 1000; e.pan = -100; e.play();"),
+              "\"1000 -100\"");
+    EXPECT_EQ(Eval("e.pitch = 1001", load), ErrorText("SoundEffect._set", "Invalid pitch"));
+    EXPECT_EQ(Eval("e.pitch = 0", load), ErrorText("SoundEffect._set", "Invalid pitch"));
+    EXPECT_EQ(Eval("e.pan = 101", load), ErrorText("SoundEffect._set", "Invalid pan"));
+    EXPECT_EQ(Eval("e.pan = -101", load), ErrorText("SoundEffect._set", "Invalid pan"));
+    EXPECT_EQ(Eval("e.pan = \"left\"", load), ErrorText("SoundEffect._set", "Invalid argument 2 'value', expected a integer"));
+    EXPECT_EQ(Eval("e.pitch = true", load), ErrorText("SoundEffect._set", "Invalid argument 2 'value', expected a integer"));
     for (const std::string key : {"repeat", "length", "position"}) {
         EXPECT_EQ(Eval("e." + key, load), "error: the index '" + key + "' does not exist");
         EXPECT_EQ(Eval("e." + key + " = 1", load), "error: the index '" + key + "' does not exist");

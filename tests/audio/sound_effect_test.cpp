@@ -72,6 +72,27 @@ TEST(SoundEffectTest, VolumeReadsBackTruncatedFromItsGain) {
     EXPECT_EQ(effect->playingCount(), 3);
 }
 
+TEST(SoundEffectTest, PitchAndPanAreKeptInsideTheirRangesForEveryVoice) {
+    Ref<SoundEffect> effect = LoadEffect(kRate * 30);
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(effect->getPitch(), 100);
+    EXPECT_EQ(effect->getPan(), 0);
+    const struct {
+        int32_t set, pitch, pan;
+    } cases[] = {{0, 1, 0}, {1000, 1000, 100}, {2000, 1000, 100}, {-150, 1, -100}, {42, 42, 42}};
+    for (const auto& c : cases) {
+        effect->setPitch(c.set);
+        effect->setPan(c.set);
+        EXPECT_EQ(effect->getPitch(), c.pitch) << c.set;
+        EXPECT_EQ(effect->getPan(), c.pan) << c.set;
+        // Voices started before and after a change play on together.
+        effect->play();
+    }
+    EXPECT_EQ(effect->playingCount(), 5);
+    effect->stop();
+    EXPECT_EQ(effect->playingCount(), 0);
+}
+
 TEST(SoundEffectTest, ReleasingAPlayingEffectStopsEveryPlayback) {
     for (int i = 0; i < 20; ++i) {
         Ref<SoundEffect> effect = LoadEffect(kRate);

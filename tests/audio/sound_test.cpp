@@ -303,6 +303,32 @@ TEST_P(PlaybackTest, VolumeReadsBackTruncatedFromItsGain) {
     }
 }
 
+TEST_P(PlaybackTest, PitchAndPanAreKeptInsideTheirRanges) {
+    SoundRef sound = load(kRate);
+    EXPECT_EQ(sound->getPitch(), 100);
+    EXPECT_EQ(sound->getPan(), 0);
+    const struct {
+        int32_t set, pitch, pan;  // what is set, and what pitch and pan then read
+    } cases[] = {{100, 100, 100},    {1, 1, 1},          {1000, 1000, 100},        {0, 1, 0},
+                 {-5, 1, -5},        {-101, 1, -100},    {1001, 1000, 100},        {INT_MIN, 1, -100},
+                 {INT_MAX, 1000, 100}, {250, 250, 100},  {-37, 1, -37}};
+    for (const auto& c : cases) {
+        sound->setPitch(c.set);
+        EXPECT_EQ(sound->getPitch(), c.pitch) << c.set;
+        sound->setPan(c.set);
+        EXPECT_EQ(sound->getPan(), c.pan) << c.set;
+    }
+    // Set while playing, the sound plays on to its end, faster at a higher pitch.
+    sound->setPitch(100);
+    sound->play();
+    sound->setPitch(1000);
+    sound->setPan(-100);
+    EXPECT_TRUE(sound->isPlaying());
+    EXPECT_TRUE(WaitUntil([&] { return !sound->isPlaying(); }));
+    EXPECT_EQ(sound->getPitch(), 1000);
+    EXPECT_EQ(sound->getPan(), -100);
+}
+
 TEST_P(PlaybackTest, ReleasingAPlayingSoundStopsIt) {
     for (bool repeat : {false, true}) {
         SoundRef sound = load(kRate * 5);

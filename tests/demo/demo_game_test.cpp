@@ -215,6 +215,66 @@ TEST_F(DemoGame, KeyboardMovesThePlayerAndEscapeQuits) {
     ExpectCapturedFrame(run.output);
 }
 
+// Polls the file until its text matches, or a bound meant only against a broken run passes.
+bool WaitForFile(const std::string& path, const std::regex& pattern) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!std::regex_search(ReadText(path), pattern)) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+TEST_F(DemoGame, ANewBestScoreAsksForTheNameAndKeepsIt) {
+    if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+    // Any end of a game beats this, so the player need not play: the enemies that reach the
+    // ground end it by themselves. What it scores is left to chance (the idle ship may still
+    // catch a falling star).
+    game.writeFile("data/highscore.json", "{\"best\":-1,\"name\":\"nobody\"}");
+    std::vector<std::string> args = {"-arg", "frames=100000"};
+    for (const std::string& a : soundArgs()) args.push_back(a);
+    std::future<RunResult> running =
+        std::async(std::launch::async, [&] { return game.run(args, Options()); });
+    std::string window =
+        Capture("timeout 60 xdotool search --sync --onlyvisible --name 'Star Defender' | head -n 1");
+    window.erase(window.find_last_not_of(" \n") + 1);
+    auto focused = [&](const std::string& action) {
+        return Xdotool("windowfocus --sync " + window + " " + action);
+    };
+    // The score is kept the moment the game ends, with no name yet, before it is asked for.
+    const std::string file = game.at("data/highscore.json");
+    const bool over = !window.empty() && WaitForFile(file, std::regex("\"name\":\"\""));
+    std::smatch found;
+    const std::string scored = ReadText(file);
+    const std::string best =
+        std::regex_search(scored, found, std::regex("\"best\":(\\d+)[,}]")) ? found[1].str() : "";
+    // Typed text, a held-down Backspace would repeat: one press here, then Return.
+    const bool typed = over && focused("type Adx") && focused("key BackSpace") &&
+                       focused("type a") && focused("key Return");
+    const bool named = typed && WaitForFile(file, std::regex("\"name\":\"Ada\""));
+    bool quit = false;
+    for (int attempt = 0; named && attempt < 5 && !quit; ++attempt)
+        quit = focused("key Escape") &&
+               running.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    if (!quit && !window.empty()) Xdotool("windowclose " + window);
+    const RunResult run = running.get();
+    ASSERT_FALSE(window.empty()) << "no window titled 'Star Defender' appeared\n" << run.log;
+    ASSERT_TRUE(over) << "the game did not end with a new best score: " << ReadText(file);
+    ASSERT_FALSE(best.empty()) << "no score kept with the empty name: " << scored;
+    ASSERT_TRUE(typed) << "xdotool failed";
+    ASSERT_TRUE(named) << "the name typed was not kept: " << ReadText(file);
+    ASSERT_TRUE(quit) << "Escape did not end the game";
+    ExpectCleanRun(run);
+    const std::string stored = ReadText(file);
+    // The score is kept as it was; the name is added to it.
+    EXPECT_TRUE(std::regex_search(stored, std::regex("\"best\":" + best + "[,}]"))) << stored;
+    EXPECT_TRUE(std::regex_search(stored, std::regex("\"name\":\"Ada\""))) << stored;
+    // The next run reads both back.
+    const RunResult next = game.run({"-arg", "frames=5", "-arg", "sound=off"}, Options());
+    ExpectCleanRun(next);
+    EXPECT_EQ(next.output.rfind("high score: " + best + "\nbest player: Ada\n", 0), 0u) << next.output;
+}
+
 TEST_F(DemoGame, QuitRequestEndsTheGameCleanly) {
     if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
     // SDL turns SIGTERM into the same quit request as the window's close button, which the

@@ -39,6 +39,9 @@ protected:
         desc.nbuttons = kPadButtons;
         desc.nhats = kPadHats;
         desc.name = "Orvane Binding Pad";
+        // A vendor and product, as USB pads have, so that a mapping for its GUID is found.
+        desc.vendor_id = 0x1209;
+        desc.product_id = 0x0003;
         if (SDL_JoystickAttachVirtualEx(&desc) < 0) return;
         log_ = new Log;
         started_ = InitInput(log_);
@@ -95,11 +98,13 @@ TEST_F(InputBinding, EveryFunctionIsANativeClosure) {
         "GetNumJoystickButtons", "GetNumJoystickAxes", "GetNumJoystickHats",
         "IsJoystickButtonDown", "GetJoystickAxis", "GetJoystickHat", "IsJoystickHaptic",
         "CreateJoystickForce", "ApplyJoystickForce", "StopJoystickForce",
-        "StopAllJoystickForces", "DestroyJoystickForce"};
+        "StopAllJoystickForces", "DestroyJoystickForce", "StartTextInput", "StopTextInput",
+        "IsTextInputActive", "ShowMouseCursor", "IsMouseCursorVisible", "IsGamepad",
+        "GetGamepadName", "IsGamepadButtonDown", "GetGamepadAxis", "AddGamepadMappings"};
     for (const char* name : names) EXPECT_EQ(Eval("typeof " + std::string(name)), "\"function\"") << name;
 }
 
-// Every one of the 135 constants with its value.
+// Every one of the 135 original constants with its value, and the 25 added after them.
 TEST_F(InputBinding, Constants) {
     ExpectAll({
         {"KEY_DOWN_EVENT", "0"}, {"KEY_UP_EVENT", "1"}, {"MOUSE_BUTTON_DOWN_EVENT", "2"},
@@ -138,6 +143,17 @@ TEST_F(InputBinding, Constants) {
         {"JOY_HAT_CENTERED", "4"}, {"JOY_HAT_UP", "5"}, {"JOY_HAT_RIGHT", "6"},
         {"JOY_HAT_DOWN", "7"}, {"JOY_HAT_LEFT", "8"}, {"JOY_HAT_RIGHTUP", "9"},
         {"JOY_HAT_RIGHTDOWN", "10"}, {"JOY_HAT_LEFTUP", "11"}, {"JOY_HAT_LEFTDOWN", "12"},
+        {"TEXT_INPUT_EVENT", "11"}, {"GAMEPAD_BUTTON_DOWN_EVENT", "12"},
+        {"GAMEPAD_BUTTON_UP_EVENT", "13"}, {"GAMEPAD_AXIS_MOTION_EVENT", "14"},
+        {"GAMEPAD_BUTTON_A", "0"}, {"GAMEPAD_BUTTON_B", "1"}, {"GAMEPAD_BUTTON_X", "2"},
+        {"GAMEPAD_BUTTON_Y", "3"}, {"GAMEPAD_BUTTON_BACK", "4"}, {"GAMEPAD_BUTTON_GUIDE", "5"},
+        {"GAMEPAD_BUTTON_START", "6"}, {"GAMEPAD_BUTTON_LEFTSTICK", "7"},
+        {"GAMEPAD_BUTTON_RIGHTSTICK", "8"}, {"GAMEPAD_BUTTON_LEFTSHOULDER", "9"},
+        {"GAMEPAD_BUTTON_RIGHTSHOULDER", "10"}, {"GAMEPAD_BUTTON_DPAD_UP", "11"},
+        {"GAMEPAD_BUTTON_DPAD_DOWN", "12"}, {"GAMEPAD_BUTTON_DPAD_LEFT", "13"},
+        {"GAMEPAD_BUTTON_DPAD_RIGHT", "14"}, {"GAMEPAD_AXIS_LEFTX", "0"}, {"GAMEPAD_AXIS_LEFTY", "1"},
+        {"GAMEPAD_AXIS_RIGHTX", "2"}, {"GAMEPAD_AXIS_RIGHTY", "3"},
+        {"GAMEPAD_AXIS_TRIGGERLEFT", "4"}, {"GAMEPAD_AXIS_TRIGGERRIGHT", "5"},
     });
 }
 
@@ -202,7 +218,63 @@ TEST_F(InputBinding, ArgumentChecks) {
         {"AreEventsPending(1)", "false"}, {"GetEvent(1)", "null"},
         {"typeof GetMouseX(1)", "\"integer\""}, {"typeof GetMouseY()", "\"integer\""},
         {"GetNumJoysticks(null)", "1"},
+        {"StartTextInput(1)", "null"}, {"StopTextInput(true)", "null"},
+        {"IsTextInputActive(0)", "false"}, {"IsMouseCursorVisible(\"x\")", "false"},
+        {"ShowMouseCursor()", ErrorText("ShowMouseCursor", "Invalid number of arguments (0), expected 1")},
+        {"ShowMouseCursor(1)", ErrorText("ShowMouseCursor", "Invalid argument 1 'show', expected a bool")},
+        {"ShowMouseCursor(true, 2)",
+         ErrorText("ShowMouseCursor", "Invalid number of arguments (2), expected 1")},
+        {"IsGamepad()", ErrorText("IsGamepad", "Invalid number of arguments (0), expected 1")},
+        {"IsGamepad(\"0\")", ErrorText("IsGamepad", "Invalid argument 1 'joy', expected a integer")},
+        {"GetGamepadName(0, 1)", ErrorText("GetGamepadName", "Invalid number of arguments (2), expected 1")},
+        {"GetGamepadName(null)", ErrorText("GetGamepadName", "Invalid argument 1 'joy', expected a integer")},
+        {"IsGamepadButtonDown(0)",
+         ErrorText("IsGamepadButtonDown", "Invalid number of arguments (1), expected 2")},
+        {"IsGamepadButtonDown(0, \"a\")",
+         ErrorText("IsGamepadButtonDown", "Invalid argument 2 'button', expected a integer")},
+        {"GetGamepadAxis([], 0)", ErrorText("GetGamepadAxis", "Invalid argument 1 'joy', expected a integer")},
+        {"GetGamepadAxis(0, 0, 0)", ErrorText("GetGamepadAxis", "Invalid number of arguments (3), expected 2")},
+        {"AddGamepadMappings()", ErrorText("AddGamepadMappings", "Invalid number of arguments (0), expected 1")},
+        {"AddGamepadMappings(1)", ErrorText("AddGamepadMappings", "Invalid argument 1 'text', expected a string")},
+        {"AddGamepadMappings(\"\")", ErrorText("AddGamepadMappings", "Invalid mapping")},
+        {"AddGamepadMappings(\"garbage\\n# comment\\n\")", ErrorText("AddGamepadMappings", "Invalid mapping")},
     });
+}
+
+TEST_F(InputBinding, TextInputCursorAndGamepadQueries) {
+    ExpectAll({
+        {"IsTextInputActive()", "false"}, {"StartTextInput()", "null"},
+        {"IsTextInputActive()", "true"}, {"StopTextInput()", "null"},
+        {"IsTextInputActive()", "false"},
+        {"ShowMouseCursor(false)", "null"}, {"IsMouseCursorVisible()", "false"},
+        // The binding's pad has no mapping: it is no gamepad, like a pad that is not there.
+        {"IsGamepad(0)", "false"}, {"GetGamepadName(0)", "null"},
+        {"IsGamepadButtonDown(0, GAMEPAD_BUTTON_A)", "false"}, {"GetGamepadAxis(0, GAMEPAD_AXIS_LEFTX)", "0"},
+        {"IsGamepad(3)", "false"}, {"GetGamepadName(-1)", "null"},
+        {"IsGamepadButtonDown(5, 0)", "false"}, {"GetGamepadAxis(5, 0)", "0"},
+    });
+    // A mapping for it, by its GUID: two lines, one of them for another platform.
+    char guid[64];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(pad_), guid, sizeof guid);
+    const std::string mapping = std::string(guid) + ",Scripted Pad,a:b1,b:b0,leftx:a1,lefty:a0,";
+    const std::string text = "\"" + mapping + "platform:Nowhere,\\n" + mapping + "\"";
+    ExpectAll({
+        {"AddGamepadMappings(" + text + ")", "1"},
+        {"IsGamepad(0)", "true"}, {"GetGamepadName(0)", "\"Scripted Pad\""},
+    });
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(pad_, 1, SDL_PRESSED), 0);
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(pad_, 1, -32768), 0);
+    ExpectAll({
+        {"UpdateInput()", "null"},
+        {"IsGamepadButtonDown(0, GAMEPAD_BUTTON_A)", "true"},
+        {"IsGamepadButtonDown(0, GAMEPAD_BUTTON_B)", "false"},
+        {"GetGamepadAxis(0, GAMEPAD_AXIS_LEFTX)", "-100"}, {"GetGamepadAxis(0, GAMEPAD_AXIS_LEFTY)", "0"},
+        {"IsJoystickButtonDown(0, 1)", "true"}, {"GetJoystickAxis(0, 1)", "-100"},
+    });
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(pad_, 1, SDL_RELEASED), 0);
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(pad_, 1, 0), 0);
+    UpdateInput();
+    ClearEvents();
 }
 
 TEST_F(InputBinding, JoystickQueries) {
@@ -273,10 +345,13 @@ TEST_F(InputBinding, EventTablesOfEveryType) {
     SDL_zero(e);
     e.type = SDL_KEYDOWN;
     e.key.keysym.scancode = SDL_SCANCODE_A;
-    cases.push_back({e, "{key=0,type=0}"});
+    cases.push_back({e, "{key=0,repeat=false,type=0}"});
+    e.key.repeat = 1;
+    cases.push_back({e, "{key=0,repeat=true,type=0}"});
     e.type = SDL_KEYUP;
+    e.key.repeat = 0;
     e.key.keysym.scancode = SDL_SCANCODE_APPLICATION;
-    cases.push_back({e, "{key=-1,type=1}"});
+    cases.push_back({e, "{key=-1,repeat=false,type=1}"});
     SDL_zero(e);
     e.type = SDL_MOUSEBUTTONDOWN;
     e.button.button = SDL_BUTTON_LEFT;
@@ -316,7 +391,30 @@ TEST_F(InputBinding, EventTablesOfEveryType) {
     SDL_zero(e);
     e.type = SDL_QUIT;
     cases.push_back({e, "{type=10}"});
+    SDL_zero(e);
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, "\xC3\xA9t\xC3\xA9", sizeof e.text.text);  // UTF-8, as typed
+    cases.push_back({e, "{text=\"\xC3\xA9t\xC3\xA9\",type=11}"});
+    SDL_zero(e);
+    e.type = SDL_CONTROLLERBUTTONDOWN;
+    e.cbutton.which = pad;
+    e.cbutton.button = SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+    cases.push_back({e, "{button=14,joy=0,type=12}"});
+    e.type = SDL_CONTROLLERBUTTONUP;
+    e.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+    cases.push_back({e, "{button=0,joy=0,type=13}"});
+    SDL_zero(e);
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.which = pad;
+    e.caxis.axis = SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+    e.caxis.value = 16384;
+    cases.push_back({e, "{axis=5,joy=0,type=14,value=50}"});
+    e.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+    e.caxis.value = -32768;
+    cases.push_back({e, "{axis=0,joy=0,type=14,value=-100}"});
 
+    // Typed text is queued only while text input is on.
+    EXPECT_EQ(Eval("StartTextInput()"), "null");
     EXPECT_EQ(Eval("GetEvent()"), "null");
     for (const EventCase& c : cases) Push(c.event);
     for (const EventCase& c : cases) EXPECT_EQ(Eval("GetEvent()"), c.table);
@@ -334,6 +432,7 @@ TEST_F(InputBinding, EventTablesOfEveryType) {
     EXPECT_EQ(Eval("AreEventsPending()"), "true");
     EXPECT_EQ(Eval("ClearEvents()"), "null");
     EXPECT_EQ(Eval("AreEventsPending()"), "false");
+    EXPECT_EQ(Eval("StopTextInput()"), "null");
 }
 
 }  // namespace

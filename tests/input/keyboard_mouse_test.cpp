@@ -4,11 +4,14 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -235,6 +238,171 @@ TEST_F(KeyboardMouse, QuitRequestWithAWindowOpen) {
     ASSERT_TRUE(GetEvent(event));
     EXPECT_EQ(event.type, APP_QUIT_EVENT);
     EXPECT_FALSE(GetEvent(event));
+}
+
+// Binds a key code the keyboard map leaves empty to a key symbol for as long as it lives.
+// xdotool would otherwise bind one itself for a moment around the key press and unbind it
+// at once, racing with the window that has yet to look the symbol up.
+class SpareKey {
+public:
+    explicit SpareKey(KeySym symbol) : display_(XOpenDisplay(nullptr)) {
+        if (!display_) return;
+        int first = 0, last = 0, perCode = 0;
+        XDisplayKeycodes(display_, &first, &last);
+        KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(first), last - first + 1, &perCode);
+        for (int code = last; code >= first && !code_; --code) {
+            bool empty = true;
+            for (int i = 0; i < perCode; ++i) empty = empty && map[(code - first) * perCode + i] == NoSymbol;
+            if (empty) code_ = code;
+        }
+        XFree(map);
+        if (!code_) return;
+        KeySym symbols[2] = {symbol, symbol};
+        XChangeKeyboardMapping(display_, code_, 2, symbols, 1);
+        XSync(display_, False);
+    }
+    ~SpareKey() {
+        if (!display_) return;
+        if (code_) {
+            KeySym none[2] = {NoSymbol, NoSymbol};
+            XChangeKeyboardMapping(display_, code_, 2, none, 1);
+            XSync(display_, False);
+        }
+        XCloseDisplay(display_);
+    }
+    SpareKey(const SpareKey&) = delete;
+    SpareKey& operator=(const SpareKey&) = delete;
+    bool bound() const { return code_ != 0; }
+
+private:
+    Display* display_;
+    int code_ = 0;
+};
+
+// Takes events until one of the given type and key arrives, keeping every event taken.
+bool CollectUntil(int32_t type, int32_t key, std::vector<InputEvent>& taken) {
+    const Uint32 start = SDL_GetTicks();
+    while (SDL_GetTicks() - start <= kPatienceMs) {
+        InputEvent event;
+        while (GetEvent(event)) {
+            taken.push_back(event);
+            if (event.type == type && event.values[0] == key) return true;
+        }
+        SDL_Delay(2);
+    }
+    return false;
+}
+
+std::string TextOf(const std::vector<InputEvent>& events) {
+    std::string text;
+    for (const InputEvent& e : events)
+        if (e.type == TEXT_INPUT_EVENT) text += "[" + e.text + "]";
+    return text;
+}
+
+TEST_F(KeyboardMouse, AHeldKeyRepeatsFlaggedAndItsReleaseIsNot) {
+    constexpr int32_t kKeyX = 23;
+    // Only the press comes from xdotool; every further key-down is the X server's own
+    // repeat of the held key, which starts after its repeat delay.
+    ASSERT_TRUE(Xdotool("keydown x"));
+    std::vector<InputEvent> taken;
+    ASSERT_TRUE(CollectUntil(KEY_DOWN_EVENT, kKeyX, taken));
+    EXPECT_FALSE(taken.back().repeat) << "the press itself";
+    int repeats = 0;
+    const bool repeated = WaitUntil([&] {
+        InputEvent event;
+        while (GetEvent(event)) {
+            taken.push_back(event);
+            if (event.type == KEY_DOWN_EVENT && event.values[0] == kKeyX && event.repeat) ++repeats;
+        }
+        return repeats >= 3;
+    });
+    EXPECT_TRUE(IsKeyDown(kKeyX));
+    ASSERT_TRUE(Xdotool("keyup x"));
+    ASSERT_TRUE(CollectUntil(KEY_UP_EVENT, kKeyX, taken));
+    ASSERT_TRUE(repeated) << "no key repeat came: is the X server's auto-repeat off (xset r on)?";
+    EXPECT_FALSE(taken.back().repeat) << "the release";
+    EXPECT_FALSE(IsKeyDown(kKeyX));
+    int presses = 0;
+    for (const InputEvent& e : taken) {
+        if (e.type != KEY_DOWN_EVENT && e.type != KEY_UP_EVENT) continue;
+        EXPECT_EQ(e.values[0], kKeyX);
+        if (e.type == KEY_DOWN_EVENT && !e.repeat) ++presses;
+        if (e.type == KEY_UP_EVENT) {
+            EXPECT_EQ(&e, &taken.back()) << "a release before the end";
+        }
+    }
+    EXPECT_EQ(presses, 1);
+}
+
+TEST_F(KeyboardMouse, TypedTextArrivesOnlyWhileTextInputIsActive) {
+    // SDL starts text input with its video; the input module stops it.
+    EXPECT_FALSE(IsTextInputActive());
+    SpareKey eacute(XK_eacute);
+    ASSERT_TRUE(eacute.bound()) << "no free key code for the test's non-ASCII character";
+    struct Case {
+        bool active;
+        const char* typed;          // xdotool key names, the last one 'z'
+        const char* text;           // the TEXT_INPUT_EVENT texts, each in brackets
+        std::vector<int32_t> keys;  // the key codes pressed (the spare key has no scancode)
+    };
+    const Case cases[] = {
+        {false, "a b z", "", {0, 1, 25}},
+        {true, "H i z", "[H][i][z]", {101, 7, 8, 25}},  // xdotool holds shift for H
+        {true, "eacute z", "[\xC3\xA9][z]", {25}},      // U+00E9 in UTF-8
+        {false, "eacute z", "", {25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.active)
+            StartTextInput();
+        else
+            StopTextInput();
+        EXPECT_EQ(IsTextInputActive(), c.active);
+        ASSERT_TRUE(Xdotool(std::string("key ") + c.typed));
+        std::vector<InputEvent> taken;
+        ASSERT_TRUE(CollectUntil(KEY_UP_EVENT, 25, taken));  // z released
+        // The text of a key comes with its press, before its release.
+        EXPECT_EQ(TextOf(taken), c.text);
+        // Keys come as key events either way.
+        std::vector<int32_t> pressed;
+        for (const InputEvent& e : taken)
+            if (e.type == KEY_DOWN_EVENT && !e.repeat) pressed.push_back(e.values[0]);
+        EXPECT_EQ(pressed, c.keys);
+    }
+    StopTextInput();
+}
+
+TEST_F(KeyboardMouse, StoppingTextInputDropsTheTextNotTakenYet) {
+    StartTextInput();
+    ASSERT_TRUE(Xdotool("key q w z"));
+    // Everything typed is queued, none of it taken, once z's release is there.
+    ASSERT_TRUE(WaitUntil([] {
+        UpdateInput();
+        SDL_Event queued[64];
+        const int count = SDL_PeepEvents(queued, 64, SDL_PEEKEVENT, SDL_KEYUP, SDL_KEYUP);
+        for (int i = 0; i < count; ++i)
+            if (queued[i].key.keysym.scancode == SDL_SCANCODE_Z) return true;
+        return false;
+    }));
+    ASSERT_GT(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT), 0);
+    StopTextInput();
+    std::vector<InputEvent> taken;
+    ASSERT_TRUE(CollectUntil(KEY_UP_EVENT, 25, taken));
+    EXPECT_EQ(TextOf(taken), "");
+    // The keys themselves stay queued.
+    std::vector<int32_t> pressed;
+    for (const InputEvent& e : taken)
+        if (e.type == KEY_DOWN_EVENT) pressed.push_back(e.values[0]);
+    EXPECT_EQ(pressed, (std::vector<int32_t>{16, 22, 25}));
+}
+
+TEST_F(KeyboardMouse, CursorVisibilityReadsBackAsSet) {
+    for (bool show : {true, false, false, true, false}) {
+        ShowMouseCursor(show);
+        EXPECT_EQ(IsMouseCursorVisible(), show);
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), show ? SDL_ENABLE : SDL_DISABLE);
+    }
 }
 
 }  // namespace

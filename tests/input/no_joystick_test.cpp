@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "core/log.h"
+#include "input/gamepad.h"
 #include "input/input.h"
 
 namespace {
@@ -44,8 +45,8 @@ TEST_F(NoJoystick, StartsWithoutLogging) {
     std::stringstream text;
     text << file.rdbuf();
     EXPECT_EQ(text.str(), "");
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC),
-              static_cast<Uint32>(SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC));
+    constexpr Uint32 kInput = SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER;
+    EXPECT_EQ(SDL_WasInit(kInput), kInput);
 }
 
 TEST_F(NoJoystick, EveryQueryAnswersForAMissingDevice) {
@@ -66,6 +67,25 @@ TEST_F(NoJoystick, EveryQueryAnswersForAMissingDevice) {
         EXPECT_FALSE(StopJoystickForce(joy, 0));
         StopAllJoystickForces(joy);
         DestroyJoystickForce(joy, 0);
+        EXPECT_FALSE(IsGamepad(joy));
+        EXPECT_EQ(GetGamepadName(joy), nullptr);
+        EXPECT_FALSE(IsGamepadButtonDown(joy, GAMEPAD_BUTTON_A));
+        EXPECT_EQ(GetGamepadAxis(joy, GAMEPAD_AXIS_LEFTX), 0);
+    }
+    // A mapping for a pad that is not there is taken all the same, for when it comes.
+    const std::string mapping = "03000000fe1200000001000000000000,Absent Pad,a:b0,leftx:a0,";
+    EXPECT_EQ(AddGamepadMappings(mapping.data(), mapping.size()), 1);
+    EXPECT_FALSE(IsGamepad(0));
+}
+
+TEST_F(NoJoystick, TextInputStartsOffAndFollowsItsSwitch) {
+    EXPECT_FALSE(IsTextInputActive());
+    for (bool active : {true, true, false, true, false, false}) {
+        if (active)
+            StartTextInput();
+        else
+            StopTextInput();
+        EXPECT_EQ(IsTextInputActive(), active);
     }
 }
 
@@ -99,13 +119,35 @@ TEST_F(NoJoystick, QueueOfPushedEvents) {
     EXPECT_EQ(event.type, APP_QUIT_EVENT);
     EXPECT_FALSE(GetEvent(event));
 
-    // Trackball motion counts as pending but is never delivered.
+    // Trackball motion counts as pending but is never delivered, and so does a button of a
+    // gamepad that is not in the standard layout.
     SDL_Event ball{};
     ball.type = SDL_JOYBALLMOTION;
-    ASSERT_EQ(SDL_PushEvent(&ball), 1);
-    EXPECT_TRUE(AreEventsPending());
-    EXPECT_FALSE(GetEvent(event));
-    EXPECT_FALSE(AreEventsPending());
+    SDL_Event paddle{};
+    paddle.type = SDL_CONTROLLERBUTTONDOWN;
+    paddle.cbutton.button = SDL_CONTROLLER_BUTTON_PADDLE1;
+    for (const SDL_Event& undelivered : {ball, paddle}) {
+        SDL_Event copy = undelivered;
+        ASSERT_EQ(SDL_PushEvent(&copy), 1);
+        EXPECT_TRUE(AreEventsPending());
+        EXPECT_FALSE(GetEvent(event));
+        EXPECT_FALSE(AreEventsPending());
+    }
+
+    // Text and gamepad events are pending input.
+    StartTextInput();
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    SDL_Event axis{};
+    axis.type = SDL_CONTROLLERAXISMOTION;
+    for (const SDL_Event& pending : {text, axis}) {
+        SDL_Event copy = pending;
+        ASSERT_EQ(SDL_PushEvent(&copy), 1);
+        EXPECT_TRUE(AreEventsPending());
+        EXPECT_TRUE(GetEvent(event));
+        EXPECT_FALSE(AreEventsPending());
+    }
+    StopTextInput();
 }
 
 TEST_F(NoJoystick, ClearEventsEmptiesTheQueue) {

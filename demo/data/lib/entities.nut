@@ -30,7 +30,7 @@ class Player {
         if (cooldown > 0) cooldown--;
         if ((controls.firePressed || controls.fire) && cooldown == 0) {
             bullets.append(Bullet(x + 14, y - 8));
-            sounds.play("shoot");
+            sounds.play("shoot", RandomInt(90, 111));   // each shot a little different
             cooldown = 10;
         }
         if (invulnerable > 0) invulnerable--;

@@ -3,7 +3,8 @@
 // A Sound loaded with streaming = true is decoded from its file while it plays, which suits
 // long music; without it the whole file is decoded at once. A SoundEffect is a short sound
 // that may play many times over itself: firing it again does not cut the earlier shot off.
-// Volumes are percentages.
+// Volumes and pitches are percentages (pitch 200 plays an octave higher and twice as fast),
+// pan runs from -100 (left) to 100 (right).
 
 class SoundBank {
     music = null;      // Sound, or null when music is off
@@ -37,9 +38,20 @@ class SoundBank {
         }
     }
 
-    // Plays the named effect; a muted game has none and plays nothing.
-    function play(name) {
-        if (name in effects)
-            effects[name].play();
+    // Plays the named effect at a pitch and pan; a muted game has none and plays nothing.
+    // Pitch and pan belong to the effect: they change its playbacks still sounding too.
+    function play(name, pitch = 100, pan = 0) {
+        if (!(name in effects))
+            return;
+        local effect = effects[name];
+        effect.pitch = pitch;
+        effect.pan = pan;
+        effect.play();
     }
+}
+
+// The pan of a sound made at x: the left edge of the window -100, the right edge 100.
+function PanAt(x) {
+    local pan = (x - ScreenWidth / 2) * 100 / (ScreenWidth / 2);
+    return pan < -100 ? -100 : (pan > 100 ? 100 : pan);
 }

@@ -30,8 +30,12 @@ namespace {
 void Drive(Ref<ISound> sound) {
     const int32_t length = sound->getLength();
     sound->setPosition(length / 2);
+    sound->setPitch(1000);  // the fastest the feeding thread must keep up with
+    sound->setPan(-100);
     sound->play();
     sound->getPosition();
+    sound->setPan(100);  // moved while playing, whatever the channel layout
+    sound->setPitch(1);
     sound->setRepeat(true);
     sound->setPosition(length);
     sound->getPosition();
@@ -51,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (Ref<ISound> sound = LoadSound(blob.get(), streaming)) Drive(std::move(sound));
     }
     if (Ref<ISoundEffect> effect = LoadSoundEffect(blob.get())) {
+        effect->setPan(-100);
         effect->play();
+        effect->setPitch(1000);
+        effect->setPan(100);
         effect->play();
     }
     return 0;

@@ -1,3 +1,36 @@
+// GetPreciseTime: seconds since the engine started, monotonic, well below a millisecond.
+function preciseTime() {
+    local t = GetPreciseTime();
+    expect("precise type", typeof t, "float");
+    expect("precise since start", t > 0.0 && t < 600.0, true);
+    expect("precise extra args", typeof GetPreciseTime(1, 2), "float");
+    local a = GetPreciseTime();
+    Sleep(20);
+    local b = GetPreciseTime();
+    expect("precise advances over a sleep", b - a >= 0.0195, true);
+
+    local previous = GetPreciseTime(), backwards = false, smallest = 1.0;
+    for (local i = 0; i < 20000; i++) {
+        local now = GetPreciseTime();
+        if (now < previous) backwards = true;
+        if (now > previous && now - previous < smallest) smallest = now - previous;
+        previous = now;
+    }
+    expect("precise never goes back", backwards, false);
+    expect("precise steps below a millisecond", smallest < 0.001, true);
+
+    // The first reading 200 microseconds or more after another comes less than a millisecond
+    // after it, unless something held the engine off in between (a coarse clock would jump
+    // by its whole step): that must come through undisturbed once, within a generous bound.
+    local undisturbed = false, giveUp = GetTicks() + 30000;
+    while (!undisturbed && GetTicks() - giveUp < 0) {
+        local before = GetPreciseTime(), after = before;
+        while (after - before < 0.0002) after = GetPreciseTime();
+        undisturbed = after - before < 0.001;
+    }
+    expect("precise busy-wait below a millisecond", undisturbed, true);
+}
+
 function main() {
     expect("INT_MIN", INT_MIN, -2147483647 - 1);
     expect("INT_MAX", INT_MAX, 2147483647);
@@ -36,6 +69,7 @@ function main() {
     local b = GetTicks();
     expect("ticks type", typeof a, "integer");
     expect("ticks advance", b - a >= 19, true);  // both ends truncated to whole ms
+    preciseTime();
     Sleep(0);
     Sleep(1.9);
     Sleep(-5);
