@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -84,10 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         kernel.reset(OpenBeneathKernel(g_root.get(), rest, flags, 0));
         kernelError = errno;
     }
-    Check(static_cast<bool>(kernel) == static_cast<bool>(walked));
-    if (kernel)
-        Check(Identity(kernel.get()) == Identity(walked.get()));
-    else
-        Check(kernelError == walkError);
+    // On a machine busy with renames a long name full of ".." can get EAGAIN every time;
+    // OpenBeneath then takes the walk, so there is nothing to compare.
+    if (!kernel && kernelError == EAGAIN) return 0;
+    if (static_cast<bool>(kernel) != static_cast<bool>(walked) ||
+        (kernel ? Identity(kernel.get()) != Identity(walked.get()) : kernelError != walkError)) {
+        std::fprintf(stderr, "flags %#x: kernel %s (errno %d), walk %s (errno %d)\n", flags,
+                     kernel ? "opened" : "failed", kernelError, walked ? "opened" : "failed",
+                     walkError);
+        std::abort();
+    }
     return 0;
 }
