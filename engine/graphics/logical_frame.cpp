@@ -24,10 +24,6 @@ int32_t LargestSide() {
     return std::min({renderbuffer, viewport[0], viewport[1]});
 }
 
-void ShowWholeFrame() {
-    g_renderer.setScissor(ScissorArea{0, 0, GetFrameWidth(), GetFrameHeight()});
-}
-
 }  // namespace
 
 FrameLayout LetterboxLayout(int32_t frameWidth, int32_t frameHeight, int32_t windowWidth,
@@ -47,7 +43,7 @@ FrameSizeStatus SetFrameSize(int32_t width, int32_t height) {
         LogicalFrame old = std::move(g_frame);
         g_frame = LogicalFrame();
         UpdateDestination();
-        ShowWholeFrame();
+        ResetFrameScissor();
         SetPointerMapping(PointerMapping());
         return FrameSizeStatus::Ok;
     }
@@ -74,7 +70,7 @@ FrameSizeStatus SetFrameSize(int32_t width, int32_t height) {
     g_frame.height = height;
     UpdateDestination();
     old.buffer.reset();
-    ShowWholeFrame();
+    ResetFrameScissor();
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(g_video.window.get(), &windowWidth, &windowHeight);
     const FrameLayout layout = LetterboxLayout(width, height, windowWidth, windowHeight);

@@ -10,6 +10,7 @@ namespace {
 struct RenderTarget {
     Ref<Texture> texture;
     GlFramebuffer buffer;  // made on first use, then kept
+    ScissorArea frameScissor{0, 0, 0, 0};  // the frame's box while a target is set
 };
 RenderTarget g_target;
 
@@ -21,9 +22,8 @@ bool Attach(uint32_t texture) {
     return complete;
 }
 
-}  // namespace
-
-void UpdateDestination() {
+// The destination and its scissor box (the current one unless given).
+void Update(const ScissorArea* scissor) {
     Destination d;
     const Texture* t = g_target.texture.get();
     if (t) {
@@ -38,14 +38,26 @@ void UpdateDestination() {
         const int32_t width = g_video.windowWidth, height = g_video.windowHeight;
         d = Destination{0, width, height, false, width, height};
     }
-    g_renderer.setDestination(d);
+    g_renderer.setDestination(d, scissor ? *scissor : g_renderer.scissor());
+}
+
+}  // namespace
+
+void UpdateDestination() { Update(nullptr); }
+
+void ResetFrameScissor() {
+    const ScissorArea whole{0, 0, GetFrameWidth(), GetFrameHeight()};
+    if (g_target.texture)
+        g_target.frameScissor = whole;
+    else
+        g_renderer.setScissor(whole);
 }
 
 bool SetRenderTarget(Texture* texture) {
     if (texture == g_target.texture.get()) return true;
     if (!texture) {
         Ref<Texture> old = std::move(g_target.texture);
-        UpdateDestination();
+        Update(&g_target.frameScissor);
         Attach(0);  // the framebuffer holds on to no texture
         return true;
     }
@@ -60,10 +72,12 @@ bool SetRenderTarget(Texture* texture) {
         Attach(g_target.texture ? g_target.texture->getName() : 0);
         return false;
     }
+    if (!g_target.texture) g_target.frameScissor = g_renderer.scissor();
     // The old target's reference goes after the destination has moved on.
     Ref<Texture> old = std::move(g_target.texture);
     g_target.texture = Ref<Texture>::share(texture);
-    UpdateDestination();
+    const ScissorArea whole{0, 0, texture->getImageWidth(), texture->getImageHeight()};
+    Update(&whole);
     return true;
 }
 

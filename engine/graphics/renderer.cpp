@@ -150,16 +150,18 @@ void Renderer::setBlendMode(BlendMode mode) {
     blendMode_ = mode;
 }
 
-void Renderer::setDestination(const Destination& d) {
+void Renderer::setDestination(const Destination& d, const ScissorArea& scissor) {
     const Destination& o = destination_;
-    if (d.framebuffer == o.framebuffer && d.width == o.width && d.height == o.height &&
-        d.topRowFirst == o.topRowFirst && d.areaWidth == o.areaWidth &&
-        d.areaHeight == o.areaHeight)
-        return;
-    flush();
-    destination_ = d;
-    if (framebuffers_.loaded()) gl_.bindFramebuffer(framebuffers_, d.framebuffer);
-    gl_.setSurface(d.width, d.height, d.topRowFirst);
+    const bool same = d.framebuffer == o.framebuffer && d.width == o.width &&
+                      d.height == o.height && d.topRowFirst == o.topRowFirst &&
+                      d.areaWidth == o.areaWidth && d.areaHeight == o.areaHeight;
+    if (!same) {
+        flush();
+        destination_ = d;
+        if (framebuffers_.loaded()) gl_.bindFramebuffer(framebuffers_, d.framebuffer);
+        gl_.setSurface(d.width, d.height, d.topRowFirst);
+    }
+    if (scissor.width >= 0 && scissor.height >= 0) scissor_ = scissor;
     applyScissor();
 }
 

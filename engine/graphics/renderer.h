@@ -72,8 +72,8 @@ public:
     void setBlendMode(BlendMode mode);
     BlendMode blendMode() const { return blendMode_; }
 
-    // Sends the batch when the destination changes; the scissor box follows it.
-    void setDestination(const Destination& destination);
+    // Sends the batch when the destination or the scissor box changes.
+    void setDestination(const Destination& destination, const ScissorArea& scissor);
     const Destination& destination() const { return destination_; }
 
     // The scissor box; one equal to the current one changes nothing. A negative size is
