@@ -35,5 +35,5 @@ const ConstantEntry kBlendConstants[] = {
     {"BLEND_ALPHA", static_cast<int32_t>(BlendMode::Alpha)},
     {"BLEND_ADD", static_cast<int32_t>(BlendMode::Add)},
     {"BLEND_MULTIPLY", static_cast<int32_t>(BlendMode::Multiply)},
-    {"BLEND_NONE", static_cast<int32_t>(BlendMode::None)},
+    {"BLEND_NONE", static_cast<int32_t>(BlendMode::Replace)},
     {nullptr, 0}};

@@ -8,7 +8,8 @@ enum class BlendMode : int32_t {
     Alpha = 0,     // source x alpha + frame x (1 - alpha): OpenGL's state when the window opens
     Add = 1,       // source x alpha + frame
     Multiply = 2,  // frame x source
-    None = 3,      // the source replaces the frame, alpha included
+    Replace = 3,   // BLEND_NONE: the source replaces the frame, alpha included (not "None":
+                   // X11 defines that name)
 };
 
 inline bool IsBlendMode(int64_t value) { return value >= 0 && value <= 3; }

@@ -91,7 +91,7 @@ void GlState::setBlendMode(BlendMode mode) {
         {true, {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}},  // Alpha
         {true, {GL_SRC_ALPHA, GL_ONE}},                  // Add
         {true, {GL_DST_COLOR, GL_ZERO}},                 // Multiply
-        {false, {0, 0}},                                 // None: the function is left alone
+        {false, {0, 0}},                                 // Replace: the function stays
     };
     const Factors& m = kModes[static_cast<int>(mode)];
     if (blending_ != m.blending) {

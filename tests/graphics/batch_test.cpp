@@ -400,7 +400,7 @@ const Scene kScenes[] = {
      [](Textures& t, Frames&) {
          DrawRect(MakeRect(0, 0, kWidth, kHeight), 0x406080FFu, 0x804020FFu, 0x20A040FFu,
                   0xC0C0C0FFu);
-         const BlendMode modes[] = {BlendMode::Add, BlendMode::Multiply, BlendMode::None,
+         const BlendMode modes[] = {BlendMode::Add, BlendMode::Multiply, BlendMode::Replace,
                                     BlendMode::Alpha, BlendMode::Add};
          for (int m = 0; m < 5; ++m) {
              g_renderer.setBlendMode(modes[m]);

@@ -29,7 +29,7 @@ const BlendCase kCases[] = {
     {"multiply: by the source", BlendMode::Multiply, 0xC86432FFu, 0xFF0033FFu, 0xC8000AFFu},
     {"multiply: white keeps, alpha multiplies", BlendMode::Multiply, 0xC8643280u, 0xFFFFFF00u,
      0xC8643200u},
-    {"none: replaces, alpha included", BlendMode::None, 0xC86432FFu, 0x0A141E28u, 0x0A141E28u},
+    {"none: replaces, alpha included", BlendMode::Replace, 0xC86432FFu, 0x0A141E28u, 0x0A141E28u},
 };
 
 // Draws the source over a 4 x 4 area of the frame colour at (8, 8) as a rectangle or as the
@@ -45,7 +45,7 @@ uint32_t Blend(const BlendCase& c, bool textured, bool intoTarget) {
     if (intoTarget) {
         EXPECT_TRUE(SetRenderTarget(target.get()));
     } else {
-        g_renderer.setBlendMode(BlendMode::None);  // the frame colour exactly as it is
+        g_renderer.setBlendMode(BlendMode::Replace);  // the frame colour exactly as it is
         DrawImage(*target.get(), 0, 0, kColorWhite);
     }
     g_renderer.setBlendMode(c.mode);
@@ -84,8 +84,8 @@ TEST_F(BlendModes, EachModeCombinesKnownColoursExactly) {
 }
 
 TEST_F(BlendModes, AlphaIsTheStateTheWindowOpenedWith) {
-    const BlendMode sequence[] = {BlendMode::Add, BlendMode::None, BlendMode::Multiply,
-                                  BlendMode::None, BlendMode::Alpha};
+    const BlendMode sequence[] = {BlendMode::Add, BlendMode::Replace, BlendMode::Multiply,
+                                  BlendMode::Replace, BlendMode::Alpha};
     for (BlendMode m : sequence) g_renderer.setBlendMode(m);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     GLint source = 0, destination = 0;
@@ -93,7 +93,7 @@ TEST_F(BlendModes, AlphaIsTheStateTheWindowOpenedWith) {
     glGetIntegerv(GL_BLEND_DST, &destination);
     EXPECT_EQ(GL_SRC_ALPHA, source);
     EXPECT_EQ(GL_ONE_MINUS_SRC_ALPHA, destination);
-    g_renderer.setBlendMode(BlendMode::None);
+    g_renderer.setBlendMode(BlendMode::Replace);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     g_renderer.setBlendMode(BlendMode::Alpha);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
