@@ -7,6 +7,7 @@
 #include "graphics/draw.h"
 #include "graphics/font.h"
 #include "graphics/text_draw.h"
+#include "graphics/text_layout.h"
 
 namespace {
 
@@ -201,6 +202,51 @@ TEST_F(TransformPixels, IdentityAndWholePixelTranslationsKeepTheirPixels) {
             EXPECT_TRUE(SameBytes(transformed.get(), untransformed.get()))
                 << "first at " << FirstDifference(transformed.get(), untransformed.get());
         }
+    }
+}
+
+TEST_F(TransformPixels, TextTurnsAndScalesLikeImages) {
+    Ref<Font> font = DefaultFont(14);
+    ASSERT_TRUE(font);
+    const char text[] = "Turn Ag";
+    const TextBox box = MeasureText(*font.get(), text, sizeof text - 1);
+    ASSERT_GT(box.width, 20);
+    DrawText(*font.get(), text, sizeof text - 1, 0, 0, kColorYellow);
+    Rect section = MakeRect(0, 0, int32_t(box.width), int32_t(box.height));
+    Ref<Canvas> straight = CaptureFrame(&section);
+    ASSERT_GT(CountNotBlack(straight.get()), 50);
+    struct Case {
+        const char* name;
+        std::function<void()> transform;
+        // Where text pixel (i, j) lands.
+        std::function<void(int32_t i, int32_t j, int32_t* x, int32_t* y)> place;
+        int32_t scale;
+    };
+    const Case cases[] = {
+        {"turned 90", [] { Translate(150, 20), Rotate(90); },
+         [](int32_t i, int32_t j, int32_t* x, int32_t* y) { *x = 149 - j, *y = 20 + i; }, 1},
+        {"turned 180", [] { Translate(300, 200), Rotate(180); },
+         [](int32_t i, int32_t j, int32_t* x, int32_t* y) { *x = 299 - i, *y = 199 - j; }, 1},
+        {"scaled 2x", [] { Translate(10, 100), Scale(2, 2); },
+         [](int32_t i, int32_t j, int32_t* x, int32_t* y) { *x = 10 + 2 * i, *y = 100 + 2 * j; }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        c.transform();
+        DrawText(*font.get(), text, sizeof text - 1, 0, 0, kColorYellow);
+        Ref<Canvas> frame = Frame();
+        Ref<Canvas> expected = NewCanvas(width, height);
+        for (int32_t j = 0; j < straight->getHeight(); ++j)
+            for (int32_t i = 0; i < straight->getWidth(); ++i) {
+                int32_t x = 0, y = 0;
+                c.place(i, j, &x, &y);
+                for (int32_t dy = 0; dy < c.scale; ++dy)
+                    for (int32_t dx = 0; dx < c.scale; ++dx)
+                        expected->setPixel(x + dx, y + dy, straight->getPixel(i, j));
+            }
+        EXPECT_TRUE(SameBytes(frame.get(), expected.get()))
+            << "first at " << FirstDifference(frame.get(), expected.get());
     }
 }
 
