@@ -5,6 +5,7 @@
 #include <vector>
 #include "gl_window.h"
 #include "graphics/draw.h"
+#include "graphics/drawing_state.h"
 #include "graphics/font.h"
 #include "graphics/text_draw.h"
 
@@ -323,6 +324,32 @@ TEST_F(RenderTargets, FullscreenSwitchesKeepTheTarget) {
     EXPECT_EQ(kColorRed, c->getPixel(1, 1));
     EXPECT_EQ(kColorGreen, c->getPixel(2, 2));
     EXPECT_EQ(kColorBlue, c->getPixel(3, 3));
+}
+
+}  // namespace
+
+namespace {
+
+// What a game leaves behind is undone for whoever draws after it.
+TEST_F(RenderTargets, ResetDrawingStateUndoesWhatTheGameLeft) {
+    Ref<Canvas> start = NewCanvas(8, 8);
+    Ref<Texture> target = CreateTexture(start.get());
+    SetFrameScissor(MakeRect(1, 1, 2, 2));
+    ASSERT_TRUE(SetRenderTarget(target.get()));
+    g_renderer.transforms().push();
+    Translate(100, 100);
+    g_renderer.setBlendMode(BlendMode::Add);
+    ResetDrawingState();
+    EXPECT_EQ(nullptr, GetRenderTarget());
+    EXPECT_EQ(BlendMode::Alpha, g_renderer.blendMode());
+    EXPECT_TRUE(g_renderer.transforms().current().isIdentity());
+    EXPECT_EQ(0, g_renderer.transforms().depth());
+    const Rect box = GetFrameScissor();
+    EXPECT_EQ(width - 1, box.x2);
+    EXPECT_EQ(height - 1, box.y2);
+    DrawPoint(width - 1, height - 1, 0xFF000080u);
+    Rect corner = MakeRect(width - 1, height - 1, 1, 1);
+    EXPECT_EQ(0x800000FFu, CaptureFrame(&corner)->getPixel(0, 0));  // alpha blended, in the frame
 }
 
 }  // namespace

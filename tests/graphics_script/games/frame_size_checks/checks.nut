@@ -74,5 +74,13 @@ function main() {
     errors();
     logicalFrame();
     vsync();
+    // The game ends with a frame size, a render target whose only instance is gone, a saved
+    // transform and a blend mode set: the engine still ends cleanly.
+    SetFrameSize(320, 240);
+    SetRenderTarget(Texture(Canvas(16, 16)));
+    PushTransform();
+    Rotate(45);
+    SetBlendMode(BLEND_ADD);
+    DrawPoint(3, 3, RED);
     finish();
 }
