@@ -77,8 +77,9 @@ TEST_F(BlendModes, EachModeCombinesKnownColoursExactly) {
                 EXPECT_EQ(c.result, Blend(c, textured, true)) << std::hex << "render target";
                 // The window's colour (its alpha is whatever its visual keeps).
                 const bool opaqueFrame = UnpackAlpha(c.frame) == 255;
-                if (opaqueFrame)
+                if (opaqueFrame) {
                     EXPECT_EQ(c.result | 0xFFu, Blend(c, textured, false) | 0xFFu) << std::hex << "window";
+                }
             }
     }
 }
