@@ -33,12 +33,8 @@ function LoadFonts() {
     Fonts.hint = Font.GetDefault(20);
 }
 
-// The still part of the scene (a night sky fading to black, hills and the ground) is drawn
-// once, at the start, into a texture that is the render target meanwhile; every frame then
-// draws that one texture instead of all of its parts.
-function MakeBackground() {
-    local background = Texture(Canvas(ScreenWidth, ScreenHeight));
-    SetRenderTarget(background);
+// The still part of the scene: a night sky fading to black, hills and the ground.
+function DrawBackground() {
     local sky = CreateColor(10, 14, 40), night = BLACK;
     DrawRect(Rect(0, 0, ScreenWidth, GroundY), night, night, sky, sky);
     local hill = CreateColor(16, 28, 30);
@@ -46,6 +42,19 @@ function MakeBackground() {
         DrawTriangle(x, GroundY, x + 70, GroundY - 50 - (x / 3) % 40, x + 140, GroundY, hill);
     DrawRect(Rect(0, GroundY, ScreenWidth, ScreenHeight - GroundY), CreateColor(30, 60, 30));
     DrawLine(0, GroundY, ScreenWidth - 1, GroundY, GREEN);
+}
+
+// The background is drawn once, at the start, into a texture that is the render target
+// meanwhile; every frame then draws that one texture instead of all of its parts. A driver
+// without render targets gets null: the parts are then drawn every frame.
+function MakeBackground() {
+    local background = Texture(Canvas(ScreenWidth, ScreenHeight));
+    try {
+        SetRenderTarget(background);
+    } catch (error) {
+        return null;
+    }
+    DrawBackground();
     SetRenderTarget(null);   // back to the frame
     return background;
 }
@@ -203,7 +212,10 @@ function DrawGame(game, best, icon, stars, background) {
     // any transform, costs no batching.
     PushTransform();
     Translate(game.camera.x, game.camera.y);
-    DrawImage(background, 0, 0);
+    if (background)
+        DrawImage(background, 0, 0);
+    else
+        DrawBackground();
     stars.draw();
     foreach (list in [game.bonuses, game.enemies, game.bullets])
         foreach (item in list)
@@ -235,8 +247,14 @@ function main(...) {
 
     OpenWindow(ScreenWidth, ScreenHeight, options.fullscreen);   // also sets the window icon
     // The game draws in 640 x 480 pixels whatever the window's size: a fullscreen window on a
-    // larger screen shows them scaled by a whole factor, centred on black.
-    SetFrameSize(ScreenWidth, ScreenHeight);
+    // larger screen shows them scaled by a whole factor, centred on black. A driver without
+    // render targets cannot scale: the game then draws in window pixels.
+    local scaled = true;
+    try {
+        SetFrameSize(ScreenWidth, ScreenHeight);
+    } catch (error) {
+        scaled = false;
+    }
     SetWindowTitle("Orvane Demo - Star Defender");
     LoadSprites();
     LoadFonts();
@@ -302,6 +320,8 @@ function main(...) {
     // Where the core was drawn in the last frame, the camera's shake included.
     print("player core: " + (game.player.x + core.x + game.camera.x) + " " +
           (game.player.y + core.y + game.camera.y) + " " + core.size);
+    print("frame scaled: " + (scaled ? "yes" : "no"));
+    print("background drawn once: " + (background ? "yes" : "no"));
     print("sound: " + (options.sound == "off" ? "off" : "on"));
     print("scripts: " + GetLoadedScripts().len());
     print("bye");
