@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include <X11/Xlib.h>
+
 #include "engine_runner.h"
 
 namespace {
@@ -25,18 +27,50 @@ using Clock = std::chrono::steady_clock;
 // Generous limits against hangs only; none of them is a measure of speed.
 constexpr auto kStartLimit = std::chrono::seconds(60);
 constexpr int kRunLimitSeconds = 60;
+// Servers (and runs) tried before a case gives up.
+constexpr int kStartAttempts = 5;
 
-// An X server of the test's own, on a display number it picks itself (-displayfd).
+// An X server of the test's own, on a display number it picks itself (-displayfd). Other
+// tests start X servers of their own at the same time, and a server that reported its number
+// may still lose its sockets to one of them; the server is therefore asked to answer (a
+// connection opened and closed again) before it counts as started, and a new one is started
+// otherwise. A game that cannot reach its display would run on no display at all.
 class OwnXServer {
 public:
     OwnXServer() {
+        for (int attempt = 0; attempt < kStartAttempts && !answers(); ++attempt) {
+            kill();
+            start();
+        }
+        if (!answers()) display_.clear();
+    }
+    ~OwnXServer() { kill(); }
+    const std::string& display() const { return display_; }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    bool answers() const {
+        if (pid_ <= 0 || display_.empty()) return false;
+        Display* connection = XOpenDisplay(display_.c_str());
+        if (!connection) return false;
+        XCloseDisplay(connection);
+        return true;
+    }
+
+    void start() {
+        display_.clear();
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             dup2(fds[1], 3);  // -displayfd 3: the number is written there once it listens
             const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24",
-                                  "-nolisten", "tcp", nullptr};
+                                  "-nolisten", "tcp", "-noreset", nullptr};
             const int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, 1);
             dup2(devnull, 2);
@@ -52,16 +86,7 @@ public:
         }
         close(fds[0]);
     }
-    ~OwnXServer() { kill(); }
-    const std::string& display() const { return display_; }
-    void kill() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
 
-private:
     pid_t pid_ = -1;
     std::string display_;
 };
@@ -78,6 +103,40 @@ std::string LoopingGame(const std::string& loopBody) {
            "}\n";
 }
 
+struct Outcome {
+    RunResult run;
+    bool ready = false;        // the game had its window and was looping
+    bool videoFailed = false;  // the engine could not reach the display at all
+    std::chrono::milliseconds took{0};
+};
+
+// Starts a server and the looping game on it, kills the server once the game loops and
+// waits for the engine to end.
+Outcome RunUntilTheServerDies(const char* loopBody) {
+    Outcome outcome;
+    OwnXServer server;
+    if (server.display().empty()) return outcome;
+    EngineGame game;
+    game.writeFile("data/game.nut", LoopingGame(loopBody));
+    RunOptions options;
+    options.env = {"DISPLAY=" + server.display(), "SDL_VIDEODRIVER=x11"};
+    options.timeoutSeconds = kRunLimitSeconds;  // marks a hang
+    std::future<RunResult> running =
+        std::async(std::launch::async, [&] { return game.run({}, options); });
+
+    const Clock::time_point waitingSince = Clock::now();
+    while (!game.exists("data/ready.txt") && Clock::now() - waitingSince < kStartLimit &&
+           running.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    }
+    outcome.ready = game.exists("data/ready.txt");
+    const Clock::time_point killed = Clock::now();
+    server.kill();
+    outcome.run = running.get();
+    outcome.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed);
+    outcome.videoFailed = outcome.run.log.find("Could not initialize video") != std::string::npos;
+    return outcome;
+}
+
 TEST(LostDisplay, TheEngineEndsAtOnceWithTheLogLineAndTheOutput) {
     const struct {
         const char* name;
@@ -89,28 +148,18 @@ TEST(LostDisplay, TheEngineEndsAtOnceWithTheLogLineAndTheOutput) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        OwnXServer server;
-        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-        EngineGame game;
-        game.writeFile("data/game.nut", LoopingGame(c.loopBody));
-        RunOptions options;
-        options.env = {"DISPLAY=" + server.display()};
-        options.timeoutSeconds = kRunLimitSeconds;  // marks a hang
-        std::future<RunResult> running =
-            std::async(std::launch::async, [&] { return game.run({}, options); });
-
-        const Clock::time_point waitingSince = Clock::now();
-        while (!game.exists("data/ready.txt") && Clock::now() - waitingSince < kStartLimit &&
-               running.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        Outcome outcome;
+        // A server can still lose its sockets to another test's between its answer and the
+        // engine's connection; the engine then fails to start its video, and the case is run
+        // again on a new server. SDL is held to X11, so it cannot fall back to drawing nowhere.
+        for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+            outcome = RunUntilTheServerDies(c.loopBody);
+            if (outcome.ready || !outcome.videoFailed) break;
         }
-        const bool ready = game.exists("data/ready.txt");
-        const Clock::time_point killed = Clock::now();
-        server.kill();
-        const RunResult run = running.get();
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed);
-        ASSERT_TRUE(ready) << "the game never got going:\n" << run.log;
+        const RunResult& run = outcome.run;
+        ASSERT_TRUE(outcome.ready) << "the game never got going:\n" << run.log;
         std::printf("[ %s: ended %lld ms after the X server was killed ]\n", c.name,
-                    static_cast<long long>(took.count()));
+                    static_cast<long long>(outcome.took.count()));
 
         EXPECT_FALSE(run.timedOut) << "still running " << kRunLimitSeconds << " s later";
         EXPECT_EQ(run.signal, 0);
