@@ -1,8 +1,11 @@
 // Sprites per second a script reaches with DrawSubImage in a 640 x 480 window, against a C++
 // twin drawing the same quads from one client vertex array with one glDrawArrays (what this
-// machine's OpenGL can do at best); and a frame mixed like the demo's (points, rectangles,
+// machine's OpenGL can do at best); a frame mixed like the demo's (points, rectangles,
 // lines, sprites from two textures, scaled sprites, triangles) against a twin drawing the same
-// primitives from vertex arrays in as few draws as its texture and primitive changes allow.
+// primitives from vertex arrays in as few draws as its texture and primitive changes allow;
+// and sprites each turned by a transform of its own (PushTransform, Translate, Rotate,
+// DrawSubImage, PopTransform) against the same script's plain sprites, and against a C++ twin
+// turning each with OpenGL's matrix stack (which needs a draw call per sprite).
 // Every frame ends by reading one pixel back, which waits until it is drawn. Each twin's
 // frame is also compared with the engine's, pixel by pixel.
 #include <GL/gl.h>
@@ -15,6 +18,7 @@
 #include "graphics/color.h"
 #include "graphics/frame.h"
 #include "graphics/graphics_binding.h"
+#include "graphics/renderer.h"
 #include "graphics/texture.h"
 #include "graphics/video.h"
 
@@ -48,6 +52,16 @@ function Setup(atlasCanvas, otherCanvas) {
 function Sprites(n) {
     local a = atlas, c = cells;
     for (local i = 0; i < n; i++) DrawSubImage(a, c[i & 255], i & 511, (i >> 1) & 255);
+}
+function TurnedSprites(n) {
+    local a = atlas, c = cells;
+    for (local i = 0; i < n; i++) {
+        PushTransform();
+        Translate((i & 511) + 8, ((i >> 1) & 255) + 8);
+        Rotate(i * 7);
+        DrawSubImage(a, c[i & 255], -8, -8);
+        PopTransform();
+    }
 }
 function Mixed(scale) {
     local a = atlas, c = cells, s = shades;
@@ -250,6 +264,56 @@ void TwinMixed(std::vector<Vertex>& v, std::vector<Draw>& draws, GLuint atlas, G
     DrawRuns(v, draws);
 }
 
+// The turned sprites with OpenGL's matrix stack: each sprite a draw of its own between
+// glPushMatrix and glPopMatrix, as a renderer that kept the transform in OpenGL would have
+// to send them.
+void TwinTurnedSprites(std::vector<Vertex>& v, GLuint atlas, int n) {
+    v.clear();
+    for (int i = 0; i < n; ++i) PutCell(v, i & 255, -8, -8, kColorWhite);
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    const Vertex* base = v.data();
+    glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &base->x);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &base->s);
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), base->color);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    for (int i = 0; i < n; ++i) {
+        glPushMatrix();
+        glTranslatef(float((i & 511) + 8), float(((i >> 1) & 255) + 8), 0);
+        glRotatef(float(i * 7 % 360), 0, 0, 1);
+        glDrawArrays(GL_QUADS, 4 * i, 4);
+        glPopMatrix();
+    }
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
+// How many pixels of one frame of each differ.
+int DifferingPixels(const std::function<void()>& a, const std::function<void()>& b) {
+    ClearFrame();
+    a();
+    Ref<Canvas> first = WholeFrame();
+    ClearFrame();
+    b();
+    Ref<Canvas> second = WholeFrame();
+    int n = 0;
+    for (int32_t i = 0; i < first->getPixelCount(); ++i)
+        n += first->getPixelByIndex(i) != second->getPixelByIndex(i);
+    return n;
+}
+
+// The renderer's draw calls for one run of the work.
+uint64_t DrawsOf(const std::function<void()>& work) {
+    const uint64_t before = g_renderer.counts().draws;
+    work();
+    EndFrame();
+    return g_renderer.counts().draws - before;
+}
+
 // Times `frames` frames of each side and compares one frame of each.
 Timing TimeFrames(const std::function<void()>& engineFrame, const std::function<void()>& twinFrame,
                   int frames, bool* samePixels) {
@@ -354,6 +418,37 @@ int main() {
                                       : "engine frames whose pixels differ from the twin's: " +
                                             Joined(mismatches) + ".");
         mixed.print();
+
+        Table turned("Sprites each turned by its own transform (median of 9 runs)");
+        std::vector<std::string> drawCounts, differences;
+        for (int n : {1000, 10000}) {
+            Value count = Integer(v, n);
+            const int frames = std::max(1, kSpritesPerRun / 2 / n);
+            const double perRun = double(frames) * n;
+            auto engineFrame = [&] { Call(v, "TurnedSprites", {&count}); };
+            bool same = false;
+            Timing plain = TimeFrames(engineFrame, [&] { Call(v, "Sprites", {&count}); }, frames, &same);
+            turned.add(std::to_string(n) + " turned sprites per frame",
+                       "the same script's plain sprites", "sprites/s", plain, perRun, perRun);
+            auto matrixFrame = [&] { TwinTurnedSprites(vertices, atlas, n); };
+            Timing matrix = TimeFrames(engineFrame, matrixFrame, frames, &same);
+            turned.add(std::to_string(n) + " turned sprites per frame",
+                       "C++, OpenGL matrix stack, a draw per sprite", "sprites/s", matrix, perRun,
+                       perRun);
+            drawCounts.push_back(std::to_string(n) + " turned sprites " +
+                                 std::to_string(DrawsOf(engineFrame)) + ", as many plain ones " +
+                                 std::to_string(DrawsOf([&] { Call(v, "Sprites", {&count}); })));
+            differences.push_back(std::to_string(n) + " sprites: " +
+                                  std::to_string(DifferingPixels(engineFrame, matrixFrame)));
+        }
+        turned.note("each turned sprite: PushTransform, Translate, Rotate, DrawSubImage, "
+                    "PopTransform; the renderer applies the transform to the corners as it "
+                    "batches them.");
+        turned.note("OpenGL draw calls per frame (the renderer's count): " + Joined(drawCounts) +
+                    "; the matrix twin makes one per sprite.");
+        turned.note("pixels where the matrix twin's frame differs (its float matrices round a "
+                    "few corners the other way): " + Joined(differences) + ".");
+        turned.print();
     }
     ShutdownScript(host);
     ShutdownVideo();

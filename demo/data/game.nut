@@ -34,6 +34,50 @@ function LoadFonts() {
     Fonts.hint = Font.GetDefault(20);
 }
 
+// The still part of the scene: a night sky fading to black, hills and the ground.
+function DrawBackground() {
+    local sky = CreateColor(10, 14, 40), night = BLACK;
+    DrawRect(Rect(0, 0, ScreenWidth, GroundY), night, night, sky, sky);
+    local hill = CreateColor(16, 28, 30);
+    for (local x = -40; x < ScreenWidth; x += 120)
+        DrawTriangle(x, GroundY, x + 70, GroundY - 50 - (x / 3) % 40, x + 140, GroundY, hill);
+    DrawRect(Rect(0, GroundY, ScreenWidth, ScreenHeight - GroundY), CreateColor(30, 60, 30));
+    DrawLine(0, GroundY, ScreenWidth - 1, GroundY, GREEN);
+}
+
+// The background is drawn once, at the start, into a texture that is the render target
+// meanwhile; every frame then draws that one texture instead of all of its parts. A driver
+// without render targets gets null: the parts are then drawn every frame.
+function MakeBackground() {
+    local background = Texture(Canvas(ScreenWidth, ScreenHeight));
+    try {
+        SetRenderTarget(background);
+    } catch (error) {
+        return null;
+    }
+    DrawBackground();
+    SetRenderTarget(null);   // back to the frame
+    return background;
+}
+
+// A camera shake when a life is lost: the scene (not the bar) is drawn through a translation
+// that jitters for a few frames and dies away.
+class Camera {
+    frames = 0;
+    x = 0;
+    y = 0;
+    function shake() { frames = 18; }
+    function update() {
+        x = y = 0;
+        if (frames > 0) {
+            frames--;
+            local reach = frames / 3 + 1;
+            x = RandomInt(-reach, reach);
+            y = RandomInt(-reach, reach);
+        }
+    }
+}
+
 // Draws a text centred across the window, its top at y.
 function DrawCentred(font, text, y, color) {
     DrawText(font, text, (ScreenWidth - font.getTextWidth(text)) / 2, y, color);
@@ -46,6 +90,7 @@ class GameState {
     enemies = null;
     explosions = null;
     bonuses = null;
+    camera = null;
     score = 0;
     lives = 3;
     frame = 0;
@@ -57,6 +102,7 @@ class GameState {
         enemies = [];
         explosions = [];
         bonuses = [];
+        camera = Camera();
     }
 
     // Harder as the score grows: enemies come more often and fall faster.
@@ -74,6 +120,7 @@ function LoseLife(game, sounds, controls) {
     game.lives--;
     sounds.play("hit");
     controls.shake();
+    game.camera.shake();
     if (game.lives <= 0) {
         game.over = true;
         sounds.play("lose");
@@ -84,6 +131,7 @@ function LoseLife(game, sounds, controls) {
 // One frame of play.
 function UpdateGame(game, controls, sounds, stars) {
     stars.update();
+    game.camera.update();
     UpdateAll(game.explosions);
     if (game.over)
         return;
@@ -160,20 +208,29 @@ function DrawHud(game, record, icon) {
     }
 }
 
-// Drawn in groups that share a texture or kind of primitive (stars, ground, the sheet's
+// Drawn in groups that share a texture or kind of primitive (background, stars, the sheet's
 // sprites, the bar), so that each group goes to the graphics card as one batch.
-function DrawGame(game, record, icon, stars, naming) {
+function DrawGame(game, record, icon, stars, naming, background) {
+    // Everything below the bar goes through the camera's translation; a translation, like
+    // any transform, costs no batching.
+    PushTransform();
+    Translate(game.camera.x, game.camera.y);
+    if (background)
+        DrawImage(background, 0, 0);
+    else
+        DrawBackground();
     stars.draw();
-    // The ground: a filled band and a bright line along its top.
-    DrawRect(Rect(0, GroundY, ScreenWidth, ScreenHeight - GroundY), CreateColor(30, 60, 30));
-    DrawLine(0, GroundY, ScreenWidth - 1, GroundY, GREEN);
     foreach (list in [game.bonuses, game.enemies, game.bullets])
         foreach (item in list)
             item.draw();
     if (!game.over)
         game.player.draw();
+    // Explosions glow: additive blending adds their light to what lies below them.
+    SetBlendMode(BLEND_ADD);
     foreach (explosion in game.explosions)
         explosion.draw();
+    SetBlendMode(BLEND_ALPHA);
+    PopTransform();
     DrawHud(game, record, icon);
     if (game.frame < 150 && !game.over) {
         // The title for the first seconds of a game, fading out: the alpha of the colour.
@@ -195,11 +252,21 @@ function main(...) {
     local options = ParseOptions(vargv);
 
     OpenWindow(ScreenWidth, ScreenHeight, options.fullscreen);   // also sets the window icon
+    // The game draws in 640 x 480 pixels whatever the window's size: a fullscreen window on a
+    // larger screen shows them scaled by a whole factor, centred on black. A driver without
+    // render targets cannot scale: the game then draws in window pixels.
+    local scaled = true;
+    try {
+        SetFrameSize(ScreenWidth, ScreenHeight);
+    } catch (error) {
+        scaled = false;
+    }
     SetWindowTitle("Orvane Demo - Star Defender");
     LoadSprites();
     LoadFonts();
     // A Canvas is an image in memory; a Texture made from it can be drawn.
     local icon = Texture(Canvas.Load("/common/system/window_icon.png"));
+    local background = MakeBackground();
 
     local sounds = SoundBank(options);
     local controls = Controls();
@@ -237,7 +304,7 @@ function main(...) {
             if (!options.autoplay)
                 naming = NameEntry();
         }
-        DrawGame(game, record, icon, stars, naming);
+        DrawGame(game, record, icon, stars, naming, background);
         frames++;
 
         local last = controls.quit || frames == options.frames;
@@ -272,7 +339,11 @@ function main(...) {
     print("high score: " + record.best);
     print("player: " + game.player.x + " " + game.player.y);
     print("player drawn: " + (game.player.drawn && !game.over ? "yes" : "no"));
-    print("player core: " + (game.player.x + core.x) + " " + (game.player.y + core.y) + " " + core.size);
+    // Where the core was drawn in the last frame, the camera's shake included.
+    print("player core: " + (game.player.x + core.x + game.camera.x) + " " +
+          (game.player.y + core.y + game.camera.y) + " " + core.size);
+    print("frame scaled: " + (scaled ? "yes" : "no"));
+    print("background drawn once: " + (background ? "yes" : "no"));
     print("sound: " + (options.sound == "off" ? "off" : "on"));
     print("scripts: " + GetLoadedScripts().len());
     print("bye");

@@ -15,8 +15,8 @@ struct DrawCorner {
 };
 
 // One vertex of a batch, in the client vertex arrays' layout. Positions are the corners'
-// integers converted to float exactly as OpenGL converts glVertex2i's arguments; colours are
-// the four bytes glColor4ubv would be given.
+// integers converted to float exactly as OpenGL converts glVertex2i's arguments, or the
+// transformed positions; colours are the four bytes glColor4ubv would be given.
 struct BatchVertex {
     float x, y;
     float s, t;
@@ -24,8 +24,8 @@ struct BatchVertex {
 };
 
 // What a batch's vertices share: every primitive of one batch is drawn with the same state.
-// A later piece of drawing state (blend mode, transform, render target) joins this key when
-// it can change between draws.
+// Blend mode and destination change seldom: the renderer sends the batch when they do. The
+// transform is applied to the vertices themselves.
 struct BatchKey {
     Primitive primitive;
     uint32_t texture;  // OpenGL name; 0 draws untextured

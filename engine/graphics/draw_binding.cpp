@@ -5,6 +5,7 @@
 #include "graphics/draw.h"
 #include "graphics/graphics_binding.h"
 #include "graphics/function_tables_binding.h"
+#include "graphics/render_target.h"
 #include "graphics/video.h"
 
 namespace {
@@ -25,6 +26,11 @@ bool BeginDraw(Args& args, SQInteger minimum) {
 }
 
 uint32_t Color(SQInteger value) { return static_cast<uint32_t>(value); }
+
+// A texture cannot be drawn into itself.
+void CheckNotTarget(Args& args, const Texture* texture) {
+    args.check(!IsRenderTarget(texture), "Texture is the render target");
+}
 
 SQInteger drawPoint(HSQUIRRELVM v) {
     Args args(v);
@@ -72,6 +78,7 @@ SQInteger drawTexturedTriangle(HSQUIRRELVM v) {
     int32_t a[12];
     ReadIntegers(args, 2, kNames, a);
     SQInteger mask = args.optInteger(14, "mask", kNoMask);
+    CheckNotTarget(args, texture);
     if (args.failed()) return args.error();
     DrawTexturedTriangle(*texture, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9],
                          a[10], a[11], Color(mask));
@@ -98,6 +105,7 @@ SQInteger drawImage(HSQUIRRELVM v) {
     SQInteger x = args.integer(2, "x");
     SQInteger y = args.integer(3, "y");
     SQInteger mask = args.optInteger(4, "mask", kNoMask);
+    CheckNotTarget(args, image);
     if (args.failed()) return args.error();
     DrawImage(*image, x, y, Color(mask));
     return 0;
@@ -111,6 +119,7 @@ SQInteger drawSubImage(HSQUIRRELVM v) {
     SQInteger x = args.integer(3, "x");
     SQInteger y = args.integer(4, "y");
     SQInteger mask = args.optInteger(5, "mask", kNoMask);
+    CheckNotTarget(args, image);
     if (args.failed()) return args.error();
     DrawSubImage(*image, *source, x, y, Color(mask));
     return 0;
@@ -125,6 +134,7 @@ SQInteger drawImageQuad(HSQUIRRELVM v) {
     int32_t a[8];
     ReadIntegers(args, 2, kQuadNames, a);
     SQInteger mask = args.optInteger(10, "mask", kNoMask);
+    CheckNotTarget(args, image);
     if (args.failed()) return args.error();
     DrawImageQuad(*image, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], Color(mask));
     return 0;
@@ -138,6 +148,7 @@ SQInteger drawSubImageQuad(HSQUIRRELVM v) {
     int32_t a[8];
     ReadIntegers(args, 3, kQuadNames, a);
     SQInteger mask = args.optInteger(11, "mask", kNoMask);
+    CheckNotTarget(args, image);
     if (args.failed()) return args.error();
     DrawSubImageQuad(*image, *source, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], Color(mask));
     return 0;

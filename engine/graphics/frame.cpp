@@ -1,37 +1,28 @@
 #include "graphics/frame.h"
 #include <GL/gl.h>
+#include "graphics/logical_frame.h"
 #include "graphics/renderer.h"
 #include "graphics/video.h"
 
 void ShowFrame() {
     g_renderer.flush();
+    if (HasLogicalFrame()) PresentLogicalFrame();
     SDL_GL_SwapWindow(g_video.window.get());
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-ScissorBox ScissorBoxFromRect(const Rect& r, int32_t windowHeight) {
-    return ScissorBox{r.x1, WrapSub(WrapSub(windowHeight, r.y2), 1), RectWidth(r), RectHeight(r)};
-}
-
-Rect RectFromScissorBox(const ScissorBox& box, int32_t windowHeight) {
-    int32_t y1 = WrapSub(windowHeight, WrapAdd(box.y, box.height));
-    return Rect{box.x, y1, WrapSub(WrapAdd(box.x, box.width), 1),
-                WrapSub(WrapAdd(y1, box.height), 1)};
-}
-
 void SetFrameScissor(const Rect& r) {
-    ScissorBox box = ScissorBoxFromRect(r, g_video.windowHeight);
-    g_renderer.setScissor(box.x, box.y, box.width, box.height);
+    g_renderer.setScissor(ScissorArea{r.x1, r.y1, RectWidth(r), RectHeight(r)});
 }
 
 Rect GetFrameScissor() {
-    GLint box[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_SCISSOR_BOX, box);
-    return RectFromScissorBox(ScissorBox{box[0], box[1], box[2], box[3]}, g_video.windowHeight);
+    const ScissorArea& a = g_renderer.scissor();
+    return Rect{a.x, a.y, WrapSub(WrapAdd(a.x, a.width), 1), WrapSub(WrapAdd(a.y, a.height), 1)};
 }
 
 Ref<Canvas> CaptureFrame(const Rect* section) {
-    Rect region{0, 0, g_video.windowWidth - 1, g_video.windowHeight - 1};
+    const int32_t frameWidth = GetFrameWidth(), frameHeight = GetFrameHeight();
+    Rect region{0, 0, frameWidth - 1, frameHeight - 1};
     if (section) {
         const Rect& r = *section;
         bool inside =
@@ -42,10 +33,21 @@ Ref<Canvas> CaptureFrame(const Rect* section) {
     int32_t width = RectWidth(region), height = RectHeight(region);
     if (width < 1 || height < 1) return nullptr;  // no window
     Ref<Canvas> canvas = NewCanvas(width, height);
-    g_renderer.flush();
-    // Rows arrive bottom first; 4-byte pixels need no row padding at the default alignment.
-    glReadPixels(region.x1, g_video.windowHeight - region.y2 - 1, width, height, GL_RGBA,
-                 GL_UNSIGNED_BYTE, canvas->getPixels());
-    canvas->flipVertically();
+    // The frame may not be what is drawn into now (a render target is).
+    const uint32_t frame = LogicalFrameBuffer();
+    const bool elsewhere = g_renderer.destination().framebuffer != frame;
+    if (elsewhere) {
+        g_renderer.beginFramebufferWork();
+        g_renderer.framebuffers()->bindFramebuffer(GL_FRAMEBUFFER, frame);
+    } else {
+        g_renderer.flush();
+    }
+    // 4-byte pixels need no row padding at the default alignment. The window's rows arrive
+    // bottom first; an offscreen frame's are stored top row first.
+    const bool window = !HasLogicalFrame();
+    glReadPixels(region.x1, window ? frameHeight - region.y2 - 1 : region.y1, width, height,
+                 GL_RGBA, GL_UNSIGNED_BYTE, canvas->getPixels());
+    if (elsewhere) g_renderer.endFramebufferWork();
+    if (window) canvas->flipVertically();
     return canvas;
 }

@@ -2,28 +2,22 @@
 #include <cstdint>
 #include "geometry/rect.h"
 #include "graphics/canvas.h"
+#include "graphics/scissor_box.h"
 
-// The frame being drawn in the open window. All of these need an open window.
+// The frame being drawn: the window's back buffer, or the offscreen frame of a logical frame
+// size (logical_frame.h). All of these need an open window.
 
-// Shows what was drawn (buffer swap) and clears the next frame inside the scissor box.
+// Shows what was drawn (buffer swap; a logical frame is first copied into the window,
+// scaled) and clears the next frame inside the scissor box. Callers make sure no render
+// target is set.
 void ShowFrame();
 
-// OpenGL's scissor box: origin at the window's bottom-left corner.
-struct ScissorBox {
-    int32_t x;
-    int32_t y;
-    int32_t width;
-    int32_t height;
-};
-// Conversions between window rectangles (top-left origin, inclusive) and scissor boxes;
-// each is the exact inverse of the other.
-ScissorBox ScissorBoxFromRect(const Rect& r, int32_t windowHeight);
-Rect RectFromScissorBox(const ScissorBox& box, int32_t windowHeight);
-
+// The scissor box, in the pixels of what is drawn into (window, logical frame or render
+// target), top-left origin. A box of negative size is refused and the box stays.
 void SetFrameScissor(const Rect& r);
 Rect GetFrameScissor();
 
-// Copies the back buffer into a new canvas, top row first: the whole window without a
-// section, else the section, which must be valid and wholly inside the window (empty
-// otherwise).
+// Copies the frame (never a render target) into a new canvas, top row first: the whole
+// frame without a section, else the section, which must be valid and wholly inside the
+// frame (empty otherwise).
 Ref<Canvas> CaptureFrame(const Rect* section);

@@ -1,6 +1,9 @@
-// Script functions of the frame: presenting it, the scissor box and capturing it.
+// Script functions of the frame: presenting it, the scissor box, capturing it and its
+// logical size.
 #include "geometry/geometry_binding.h"
 #include "graphics/frame.h"
+#include "graphics/logical_frame.h"
+#include "graphics/render_target.h"
 #include "graphics/graphics_binding.h"
 #include "graphics/function_tables_binding.h"
 #include "graphics/video.h"
@@ -9,7 +12,10 @@ namespace {
 
 SQInteger showFrame(HSQUIRRELVM v) {
     Args args(v);
-    if (!args.check(IsVideoStateValid(), kInvalidVideoState)) return args.error();
+    args.check(IsVideoStateValid(), kInvalidVideoState);
+    // What is drawn into the target would never be shown.
+    args.check(!GetRenderTarget(), "Render target is set");
+    if (args.failed()) return args.error();
     ShowFrame();
     return 0;
 }
@@ -42,7 +48,42 @@ SQInteger cloneFrame(HSQUIRRELVM v) {
     return 1;
 }
 
+SQInteger setFrameSize(HSQUIRRELVM v) {
+    Args args(v);
+    args.check(IsVideoStateValid(), kInvalidVideoState);
+    args.exactCount(2);
+    SQInteger width = args.integer(1, "width");
+    SQInteger height = args.integer(2, "height");
+    const bool windowPixels = width == 0 && height == 0;
+    args.check(windowPixels || width >= 1, "Invalid width");
+    args.check(windowPixels || height >= 1, "Invalid height");
+    if (args.failed()) return args.error();
+    switch (SetFrameSize(int32_t(width), int32_t(height))) {
+    case FrameSizeStatus::Ok:
+        return 0;
+    case FrameSizeStatus::NotSupported:
+        return RaiseScriptError(v, "%s", kRenderTargetsNotSupported);
+    case FrameSizeStatus::TooLarge:
+        break;
+    }
+    return RaiseScriptError(v, "Could not set frame size");
+}
+
+template <int32_t (*Size)()>
+SQInteger getFrameSize(HSQUIRRELVM v) {
+    Args args(v);
+    if (!args.check(IsVideoStateValid(), kInvalidVideoState)) return args.error();
+    sq_pushinteger(v, Size());
+    return 1;
+}
+
 }  // namespace
+
+const FunctionEntry kFrameSizeFunctions[] = {
+    {"SetFrameSize", setFrameSize},
+    {"GetFrameWidth", getFrameSize<GetFrameWidth>},
+    {"GetFrameHeight", getFrameSize<GetFrameHeight>},
+    {nullptr, nullptr}};
 
 const FunctionEntry kFrameFunctions[] = {
     {"ShowFrame", showFrame},

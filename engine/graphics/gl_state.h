@@ -1,15 +1,18 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include "graphics/blend_mode.h"
 #include "graphics/draw_batch.h"
+
+struct FramebufferApi;
 
 // The OpenGL state that drawing changes from one primitive to the next, as the renderer last
 // set it. Each setter calls OpenGL only when the value really changes. A new context starts
 // from OpenGL's defaults (reset); once the context is gone, forget() makes the next setter of
 // each kind call OpenGL whatever it holds. Nothing else in the engine changes this state.
 //
-// Later drawing state (blend mode, transform, render target) belongs here too, each with a
-// setter that compares first; the renderer flushes its batch before any of them changes.
+// The renderer flushes its batch before any of it changes. (The transform is not OpenGL
+// state: the renderer applies it to the corners it batches.)
 class GlState {
 public:
     // A new context of a window of this size.
@@ -35,7 +38,34 @@ public:
     // coordinates for textured batches, all pointing into the batch's vertices.
     void setArrays(const BatchVertex* vertices, bool texCoords);
 
+    // GL_BLEND and the blend function of a mode.
+    void setBlendMode(BlendMode mode);
+
+    // The framebuffer drawn into (0: the window's), bound for drawing and reading.
+    void bindFramebuffer(const FramebufferApi& api, uint32_t name);
+    // Something bound another framebuffer behind this record's back.
+    void forgetFramebuffer() { framebuffer_.reset(); }
+
+    // The viewport (0, 0, width, height) and its projection of pixel positions with y
+    // downward: the window's rows are stored bottom row first, so its projection turns y
+    // over (top 0); an offscreen surface's are stored top row first, as a texture's image
+    // is, and its projection keeps y as it is (bottom 0). OpenGL rasterises both alike, row
+    // for row as stored, so a draw gives the same pixels on each.
+    void setSurface(int32_t width, int32_t height, bool topRowFirst);
+
 private:
+    struct Surface {
+        int32_t width, height;
+        bool topRowFirst;
+    };
+    struct BlendFunc {
+        uint32_t source, destination;
+    };
+    std::optional<bool> blending_;
+    std::optional<BlendFunc> blendFunc_;
+    std::optional<uint32_t> framebuffer_;
+    std::optional<Surface> surface_;
+
     std::optional<uint32_t> boundTexture_;
     std::optional<bool> texturing_;
     std::optional<bool> vertexArrays_;  // GL_VERTEX_ARRAY and GL_COLOR_ARRAY together

@@ -55,4 +55,10 @@ void RegisterGraphics(HSQUIRRELVM v) {
     RegisterFunctions(v, kDrawFunctions, false);
     RegisterConstants(v, kColorConstants, false);
     RegisterFunctions(v, kTextFunctions, false);
+    RegisterFunctions(v, kTransformFunctions, false);
+    RegisterFunctions(v, kBlendFunctions, false);
+    RegisterFunctions(v, kRenderTargetFunctions, false);
+    RegisterFunctions(v, kFrameSizeFunctions, false);
+    RegisterFunctions(v, kVSyncFunctions, false);
+    RegisterConstants(v, kBlendConstants, false);
 }

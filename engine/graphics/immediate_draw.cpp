@@ -10,15 +10,23 @@ void Color(uint32_t c) {
     glColor4ubv(bytes);
 }
 
+void Vertex(const DrawCorner* corners, const float (*positions)[2], int i) {
+    if (positions)
+        glVertex2f(positions[i][0], positions[i][1]);
+    else
+        glVertex2i(corners[i].x, corners[i].y);
+}
+
 }  // namespace
 
-void DrawImmediately(Primitive primitive, uint32_t texture, const DrawCorner* corners, int n) {
+void DrawImmediately(Primitive primitive, uint32_t texture, const DrawCorner* corners,
+                     const float (*positions)[2], int n) {
     GLenum mode = GlMode(primitive);
     if (texture == 0) {
         glBegin(mode);
         for (int i = 0; i < n; ++i) {
             Color(corners[i].color);
-            glVertex2i(corners[i].x, corners[i].y);
+            Vertex(corners, positions, i);
         }
         glEnd();
         return;
@@ -29,7 +37,7 @@ void DrawImmediately(Primitive primitive, uint32_t texture, const DrawCorner* co
     Color(corners[0].color);
     for (int i = 0; i < n; ++i) {
         glTexCoord2f(corners[i].s, corners[i].t);
-        glVertex2i(corners[i].x, corners[i].y);
+        Vertex(corners, positions, i);
     }
     glEnd();
     glDisable(GL_TEXTURE_2D);

@@ -6,4 +6,7 @@
 // (glColor4ubv) and integer position (glVertex2i); a textured primitive binds and enables its
 // texture, gives the first corner's colour once as the mask before the texture coordinate and
 // position of each corner, and disables texturing again. Expects GL_TEXTURE_2D disabled.
-void DrawImmediately(Primitive primitive, uint32_t texture, const DrawCorner* corners, int n);
+// Transformed corners come with their positions (positions[i] for corner i, glVertex2f);
+// without them (null) the corners' own integers are sent.
+void DrawImmediately(Primitive primitive, uint32_t texture, const DrawCorner* corners,
+                     const float (*positions)[2], int n);

@@ -1,4 +1,6 @@
 #include "graphics/text_draw.h"
+#include <cmath>
+#include <limits>
 #include <vector>
 #include "graphics/renderer.h"
 #include "graphics/text_layout.h"
@@ -13,27 +15,47 @@ struct GlyphQuad {
     int32_t fromX, fromY;
 };
 
+// A bound of the area in the text's pixels, within the range positions can have (also for
+// the non-finite results of a degenerate transform).
+int64_t Bound(double value) {
+    const double low = std::numeric_limits<int32_t>::min(), high = std::numeric_limits<int32_t>::max();
+    return value >= low ? (value <= high ? int64_t(value) : int64_t(high)) : int64_t(low);
+}
+
 }  // namespace
 
 void DrawText(Font& font, const char* text, size_t length, int32_t x, int32_t y, uint32_t color,
               GlyphAtlas& atlas) {
     const TextBox box = MeasureText(font, text, length);
-    const int64_t windowWidth = g_video.windowWidth, windowHeight = g_video.windowHeight;
+    // What lies outside the area drawn into is cut off, where the transform only moves the
+    // text (in the text's own pixels, rounded outward: what still reaches past the edge by a
+    // fraction is clipped by OpenGL). Turned or scaled text is drawn whole.
+    const Transform& transform = g_renderer.transforms().current();
+    const Destination& into = g_renderer.destination();
+    int64_t areaLeft = std::numeric_limits<int32_t>::min(), areaTop = areaLeft;
+    int64_t areaRight = std::numeric_limits<int32_t>::max(), areaBottom = areaRight;
+    if (transform.isTranslation()) {
+        areaLeft = Bound(std::floor(-transform.e));
+        areaTop = Bound(std::floor(-transform.f));
+        areaRight = Bound(std::ceil(into.areaWidth - transform.e));
+        areaBottom = Bound(std::ceil(into.areaHeight - transform.f));
+    }
     atlas.beginText();
     // First every glyph that shows goes into the atlas, so that the uploads (texture work,
     // which sends the batch) do not come between the text's quads; then the quads.
     static std::vector<GlyphQuad> quads;
     quads.clear();
     PlaceText(font, text, length, box, [&](const PlacedGlyph& p) {
-        // Cut to the window: what lies outside would draw nothing, and a quad inside the
-        // window maps each pixel onto its texel.
+        // Cut to the area: what lies outside would draw nothing, and a quad inside it maps
+        // each pixel onto its texel.
         int64_t left = x + p.x + p.clipX, top = y + p.y + p.clipY;
         int64_t right = left + p.clipWidth, bottom = top + p.clipHeight;
-        const int64_t cutLeft = std::max<int64_t>(0, -left), cutTop = std::max<int64_t>(0, -top);
+        const int64_t cutLeft = std::max<int64_t>(0, areaLeft - left);
+        const int64_t cutTop = std::max<int64_t>(0, areaTop - top);
         left += cutLeft;
         top += cutTop;
-        right = std::min(right, windowWidth);
-        bottom = std::min(bottom, windowHeight);
+        right = std::min(right, areaRight);
+        bottom = std::min(bottom, areaBottom);
         if (left >= right || top >= bottom) return;
         GlyphAtlas::Location at;
         if (!atlas.locate(font, *p.glyph, &at)) return;

@@ -1,6 +1,8 @@
 #include "graphics/video.h"
 #include <cstring>
 #include <string>
+#include "graphics/logical_frame.h"
+#include "graphics/render_target.h"
 #include "graphics/renderer.h"
 #include "graphics/x11_errors.h"
 
@@ -18,6 +20,11 @@ bool InitVideo(Log* log) {
 }
 
 void ShutdownVideo() {
+    // The render target and the logical frame die with the context; their OpenGL objects
+    // are deleted while it is still there. (If SDL has already quit, so has the context.)
+    const bool contextAlive = SDL_WasInit(SDL_INIT_VIDEO) && g_video.glContext;
+    ReleaseRenderTarget(contextAlive);
+    ReleaseLogicalFrame(contextAlive);
     // Nothing will show what is still batched, and the context may be gone already.
     g_renderer.close();
     // If SDL has already quit it has torn the window down with it: only forget the handles.

@@ -107,3 +107,7 @@ void SetVideoWindowFullscreen(bool fullscreen) {
     g_renderer.flush();
     SDL_SetWindowFullscreen(g_video.window.get(), fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
 }
+
+bool SetVideoVSync(bool on) { return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0; }
+
+bool GetVideoVSync() { return SDL_GL_GetSwapInterval() != 0; }

@@ -33,3 +33,8 @@ const char* GetVideoWindowTitle();
 void SetVideoWindowTitle(const char* title);
 bool IsVideoWindowFullscreen();
 void SetVideoWindowFullscreen(bool fullscreen);
+
+// Whether ShowFrame waits for the display's vertical refresh (swap interval 1, or 0). Set
+// answers whether the driver accepted it; Get what the driver reports. Need an open window.
+bool SetVideoVSync(bool on);
+bool GetVideoVSync();

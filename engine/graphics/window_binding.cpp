@@ -1,5 +1,5 @@
 // Script functions of the window: video modes, opening it, its size, title, fullscreen
-// flag and icon.
+// flag, icon and vertical sync.
 #include <dlfcn.h>
 #include <link.h>
 #include "graphics/graphics_binding.h"
@@ -120,7 +120,29 @@ SQInteger setWindowIcon(HSQUIRRELVM v) {
     return 0;
 }
 
+SQInteger setVSync(HSQUIRRELVM v) {
+    Args args(v);
+    args.check(IsVideoStateValid(), kInvalidVideoState);
+    args.exactCount(1);
+    bool on = args.boolean(1, "on");
+    if (args.failed()) return args.error();
+    sq_pushbool(v, SetVideoVSync(on));
+    return 1;
+}
+
+SQInteger getVSync(HSQUIRRELVM v) {
+    Args args(v);
+    if (!args.check(IsVideoStateValid(), kInvalidVideoState)) return args.error();
+    sq_pushbool(v, GetVideoVSync());
+    return 1;
+}
+
 }  // namespace
+
+const FunctionEntry kVSyncFunctions[] = {
+    {"SetVSync", setVSync},
+    {"GetVSync", getVSync},
+    {nullptr, nullptr}};
 
 const FunctionEntry kWindowFunctions[] = {
     {"GetSupportedVideoModes", getSupportedVideoModes},

@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include "core/pointer_mapping.h"
 #include "input/codes.h"
 #include "input/gamepad.h"
 #include "input/input.h"
@@ -50,7 +51,11 @@ bool Convert(const SDL_Event& event, InputEvent& out) {
             event.button.button - 1);
         return true;
     case SDL_MOUSEMOTION:
-        Set(out, MOUSE_MOTION_EVENT, event.motion.xrel, event.motion.yrel);
+        // How far the position moved in frame pixels (window pixels unless the frame is
+        // shown scaled), so that the motions add up to the positions GetMouseX reports.
+        Set(out, MOUSE_MOTION_EVENT,
+            WindowToFrameX(event.motion.x) - WindowToFrameX(event.motion.x - event.motion.xrel),
+            WindowToFrameY(event.motion.y) - WindowToFrameY(event.motion.y - event.motion.yrel));
         return true;
     case SDL_MOUSEWHEEL:
         Set(out, MOUSE_WHEEL_MOTION_EVENT, event.wheel.x, event.wheel.y);

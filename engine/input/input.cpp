@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "core/log.h"
+#include "core/pointer_mapping.h"
 #include "input/codes.h"
 #include "input/joystick_list.h"
 
@@ -51,13 +52,13 @@ bool IsKeyDown(int32_t key) {
 int32_t GetMouseX() {
     int x = 0;
     SDL_GetMouseState(&x, nullptr);
-    return x;
+    return WindowToFrameX(x);
 }
 
 int32_t GetMouseY() {
     int y = 0;
     SDL_GetMouseState(nullptr, &y);
-    return y;
+    return WindowToFrameY(y);
 }
 
 bool IsMouseButtonDown(int32_t button) {

@@ -81,6 +81,8 @@ bool GetEvent(InputEvent& event);
 void ClearEvents();
 
 bool IsKeyDown(int32_t key);
+// Mouse positions and motions are in frame pixels: window pixels, unless graphics shows the
+// frame scaled (core/pointer_mapping.h).
 int32_t GetMouseX();
 int32_t GetMouseY();
 bool IsMouseButtonDown(int32_t button);

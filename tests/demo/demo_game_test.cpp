@@ -323,6 +323,35 @@ TEST_F(DemoGame, RunsAFixedNumberOfFramesWhateverTheStoredHighScore) {
     }
 }
 
+// The frame is scaled and the background drawn once where the driver has framebuffer
+// objects; a driver without them still runs the game, in window pixels, drawing the
+// background every frame.
+TEST_F(DemoGame, RunsWithAndWithoutFramebufferObjects) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        const char* answer;  // "frame scaled" and "background drawn once"
+    };
+    const Case cases[] = {
+        {"framebuffer objects", {}, "yes"},
+        {"none", {"MESA_GL_VERSION_OVERRIDE=2.1",
+                  "MESA_EXTENSION_OVERRIDE=-GL_ARB_framebuffer_object -GL_EXT_framebuffer_object "
+                  "-GL_EXT_framebuffer_blit"},
+         "no"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(game.at("data/shot.png"));
+        std::vector<std::string> args = {"-arg", "frames=30", "-arg", "capture=shot.png"};
+        for (const std::string& a : soundArgs()) args.push_back(a);
+        const RunResult run = game.run(args, Options(c.env));
+        ExpectCleanRun(run);
+        EXPECT_EQ(OutputValue(run.output, "frame scaled: "), c.answer) << run.output;
+        EXPECT_EQ(OutputValue(run.output, "background drawn once: "), c.answer) << run.output;
+        ExpectCapturedFrame(run.output);
+    }
+}
+
 TEST_F(DemoGame, AutoplayScoresAndTheNextRunReadsTheBestScore) {
     // The attract mode shoots enemies by itself; 600 frames give it several.
     std::vector<std::string> args = {"-arg", "frames=600", "-arg", "autoplay"};

@@ -18,6 +18,7 @@
 #include "graphics/color.h"
 #include "graphics/draw.h"
 #include "graphics/frame.h"
+#include "graphics/render_target.h"
 #include "graphics/renderer.h"
 #include "graphics/texture.h"
 #include "graphics/video.h"
@@ -92,6 +93,7 @@ uint32_t Shade(int i) { return PackColor(i * 37, 255 - i * 11, i * 73, 128 + (i 
 struct Frames {
     std::vector<Ref<Canvas>> taken;
     void take() { taken.push_back(CaptureFrame(nullptr)); }
+    void take(Texture& target) { taken.push_back(target.createCanvas()); }
 };
 
 struct Scene {
@@ -122,6 +124,28 @@ void ShadedRect(int i) {
 void RectPastTheEdge(int i) {
     DrawRect(MakeRect(kWidth - 30 + i % 7, kHeight - 25 + i % 5, 60, 60), Shade(i + 4),
              Shade(i + 5), Shade(i + 6), Shade(i + 7));
+}
+
+// Transform operations on the renderer's current transform, as the script functions do them.
+void Translate(double dx, double dy) {
+    TransformStack& t = g_renderer.transforms();
+    t.set(t.current().translated(dx, dy));
+}
+void Rotate(double degrees) {
+    TransformStack& t = g_renderer.transforms();
+    t.set(t.current().rotated(degrees));
+}
+void Scale(double sx, double sy) {
+    TransformStack& t = g_renderer.transforms();
+    t.set(t.current().scaled(sx, sy));
+}
+
+// Every primitive type once, around the origin.
+void Shapes(int i) {
+    DrawPoint(0, 0, Shade(i));
+    DrawLine(-10, -4, 12, 6, Shade(i), Shade(i + 1));
+    DrawTriangle(-8, -8, 10, -6, 0, 9, Shade(i), Shade(i + 2), Shade(i + 4));
+    DrawRect(MakeRect(-5, -5, 10, 7), Shade(i + 3), Shade(i + 4), Shade(i + 5), Shade(i + 6));
 }
 
 const Scene kScenes[] = {
@@ -334,6 +358,90 @@ const Scene kScenes[] = {
          RectPastTheEdge(6);
      },
      3},
+    {"sprites each turned by its own transform",
+     [](Textures& t, Frames&) {
+         for (int i = 0; i < 300; ++i) {
+             g_renderer.transforms().push();
+             Translate((i * 37) % kWidth, (i * 23) % kHeight);
+             Rotate(i * 7.5);
+             DrawSubImage(*t.atlas.get(), Cell(i), -4, -4, kColorWhite);
+             g_renderer.transforms().pop();
+         }
+     },
+     1},  // the transform is no state of the batch
+    {"scaled, mirrored and turned shapes of every type",
+     [](Textures& t, Frames&) {
+         for (int i = 0; i < 24; ++i) {
+             g_renderer.transforms().push();
+             Translate(20 + (i * 43) % (kWidth - 40), 20 + (i * 29) % (kHeight - 40));
+             const double factors[][2] = {{2, 2}, {3, 1}, {-1, 1}, {1, -2}, {0.5, 1.5}, {1, 1}};
+             Scale(factors[i % 6][0], factors[i % 6][1]);
+             Rotate(i % 4 * 90 + (i % 3) * 15);
+             Shapes(i);
+             DrawImage(*t.other.get(), -10, -6, Shade(i));
+             DrawTexturedTriangle(*t.atlas.get(), 0, 0, 63, 0, 0, 63, -9, -9, 9, -9, -9, 9,
+                                  kColorWhite);
+             g_renderer.transforms().pop();
+         }
+     },
+     144},
+    {"fractional translations",
+     [](Textures& t, Frames&) {
+         for (int i = 0; i < 100; ++i) {
+             g_renderer.transforms().set(Transform().translated(i * 0.37, i * 0.21));
+             DrawSubImage(*t.atlas.get(), Cell(i), (i * 19) % (kWidth - 40), (i * 7) % (kHeight - 40),
+                          kColorWhite);
+         }
+         g_renderer.transforms().set(Transform().translated(0.5, 0.5));
+         Lines(50, 3);
+     },
+     2},
+    {"blend modes in turn",
+     [](Textures& t, Frames&) {
+         DrawRect(MakeRect(0, 0, kWidth, kHeight), 0x406080FFu, 0x804020FFu, 0x20A040FFu,
+                  0xC0C0C0FFu);
+         const BlendMode modes[] = {BlendMode::Add, BlendMode::Multiply, BlendMode::Replace,
+                                    BlendMode::Alpha, BlendMode::Add};
+         for (int m = 0; m < 5; ++m) {
+             g_renderer.setBlendMode(modes[m]);
+             for (int i = 0; i < 40; ++i) {
+                 DrawSubImage(*t.atlas.get(), Cell(i + m * 7), (i * 37 + m * 11) % (kWidth - 8),
+                              (i * 23 + m * 5) % (kHeight - 8), Shade(i + m));
+                 if (i % 8 == 0) ShadedRect(i + m);
+             }
+         }
+         g_renderer.setBlendMode(BlendMode::Alpha);
+     },
+     56},  // 11 runs of sprites and rectangles in each mode, after the background
+    {"the same blend mode set again among sprites",
+     [](Textures& t, Frames&) {
+         g_renderer.setBlendMode(BlendMode::Add);
+         Sprites(t, 100, 37);
+         g_renderer.setBlendMode(BlendMode::Add);  // no change: the batch goes on
+         Sprites(t, 100, 29);
+         g_renderer.setBlendMode(BlendMode::Alpha);
+     },
+     1},
+    {"a render target drawn into, then drawn",
+     [](Textures& t, Frames& frames) {
+         Ref<Texture> target = PatternTexture(100, 60, 9);  // padded to 128 x 64
+         Sprites(t, 50, 31);
+         ASSERT_TRUE(SetRenderTarget(target.get()));
+         Sprites(t, 80, 13);  // across the target's edges too
+         Shapes(3);
+         g_renderer.transforms().set(Transform().translated(50, 30).rotated(30));
+         Shapes(5);
+         DrawImage(*t.other.get(), -10, -10, kColorWhite);
+         g_renderer.transforms().set(Transform());
+         g_renderer.setBlendMode(BlendMode::Add);
+         DrawImage(*t.other.get(), 70, 40, kColorWhite);
+         g_renderer.setBlendMode(BlendMode::Alpha);
+         ASSERT_TRUE(SetRenderTarget(nullptr));
+         frames.take(*target.get());
+         DrawImage(*target.get(), 30, 20, kColorWhite);
+         Sprites(t, 50, 7);
+     },
+     14},
     {"every primitive type in turn",
      [](Textures& t, Frames&) {
          for (int i = 0; i < 30; ++i) {
@@ -399,6 +507,9 @@ SceneRun DrawScene(const Scene& scene, Textures& textures, bool immediate) {
     scene.draw(textures, frames);
     frames.take();
     Renderer::Counts after = g_renderer.counts();
+    g_renderer.transforms().clear();
+    g_renderer.setBlendMode(BlendMode::Alpha);
+    SetRenderTarget(nullptr);
     return SceneRun{frames.taken, after.primitives - before.primitives, after.draws - before.draws};
 }
 
@@ -459,6 +570,24 @@ const Trigger kTriggers[] = {
      [](Ref<Texture>&) { SetFrameScissor(MakeRect(0, 0, -5, 5)); }, false},
     {"GetFrameScissor", [](Ref<Texture>&) { GetFrameScissor(); }, false},
     {"window title set", [](Ref<Texture>&) { SetVideoWindowTitle("Orvane 2.0"); }, false},
+    {"another blend mode", [](Ref<Texture>&) { g_renderer.setBlendMode(BlendMode::Add); }, true},
+    {"the same blend mode", [](Ref<Texture>&) { g_renderer.setBlendMode(BlendMode::Alpha); }, false},
+    {"a transform", [](Ref<Texture>&) { Translate(3, 4), Rotate(33), Scale(2, 1); }, false},
+    {"transforms pushed and popped",
+     [](Ref<Texture>&) {
+         g_renderer.transforms().push();
+         Rotate(90);
+         g_renderer.transforms().pop();
+     },
+     false},
+    {"the drawn texture made the render target",
+     [](Ref<Texture>& drawn) {
+         ASSERT_TRUE(SetRenderTarget(drawn.get()));
+         ASSERT_TRUE(SetRenderTarget(nullptr));  // nothing batched since: nothing sent
+     },
+     true},
+    {"no render target set again", [](Ref<Texture>&) { ASSERT_TRUE(SetRenderTarget(nullptr)); }, false},
+    {"the frame cleared", [](Ref<Texture>&) { g_renderer.clear(0x000000FFu); }, true},
 };
 
 TEST_F(BatchTest, WhatReadsOrChangesTheFrameSendsTheBatchFirst) {
@@ -471,6 +600,8 @@ TEST_F(BatchTest, WhatReadsOrChangesTheFrameSendsTheBatchFirst) {
         trigger.act(drawn);
         EXPECT_EQ(trigger.sends ? before + 1 : before, g_renderer.counts().draws);
         g_renderer.flush();
+        g_renderer.transforms().clear();
+        g_renderer.setBlendMode(BlendMode::Alpha);
     }
 }
 

@@ -56,6 +56,26 @@ INSTANTIATE_TEST_SUITE_P(Games, GraphicsGame, testing::ValuesIn(GameFolderNames(
                              return info.param;
                          });
 
+// The drawing-state games again through EXT_framebuffer_object and EXT_framebuffer_blit, what
+// a driver without OpenGL 3.0 offers: Mesa is told to offer OpenGL 2.1 without
+// ARB_framebuffer_object.
+class ExtensionFramebuffers : public testing::TestWithParam<std::string> {};
+
+TEST_P(ExtensionFramebuffers, RunAsExpected) {
+    REQUIRE_DISPLAY();
+    const fs::path folder = kGames / GetParam();
+    EngineGame game;
+    InstallGameFolder(game, folder, ORVANE_CHECK_HARNESS);
+    RunGameFolder(game, folder,
+                  {"MESA_GL_VERSION_OVERRIDE=2.1", "MESA_EXTENSION_OVERRIDE=-GL_ARB_framebuffer_object"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, ExtensionFramebuffers,
+                         testing::Values("render_target_checks", "frame_size_checks", "blend_checks"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
+
 // --- Images read back natively ----------------------------------------------------------------
 
 struct Pixel {

@@ -20,6 +20,12 @@ function colours() {
     expect("UnpackBlue YELLOW", UnpackBlue(YELLOW), 0);
 }
 
+function blendConstants() {
+    local constants = [["BLEND_ALPHA", BLEND_ALPHA, 0], ["BLEND_ADD", BLEND_ADD, 1],
+                       ["BLEND_MULTIPLY", BLEND_MULTIPLY, 2], ["BLEND_NONE", BLEND_NONE, 3]];
+    foreach (row in constants) expect("constant " + row[0], row[1], row[2]);
+}
+
 function videoModes() {
     local modes = GetSupportedVideoModes();
     expect("modes array", typeof modes, "array");
@@ -108,13 +114,39 @@ function errors() {
         ["Texture.Load type first", @() Texture.Load(5), "Texture.Load", "Invalid argument 1 'filename', expected a string"],
         ["Texture.Load count first", @() Texture.Load(), "Texture.Load", "Invalid number of arguments (0), expected 1"],
         ["Texture.LoadFromStream type first", @() Texture.LoadFromStream(c), "Texture.LoadFromStream",
-         "Invalid argument 1 'stream', expected a Stream instance"]];
+         "Invalid argument 1 'stream', expected a Stream instance"],
+        // Drawing state: the window is tested first, before the count and the arguments.
+        ["Translate", @() Translate(1, 2), "Translate", noVideo],
+        ["Translate video first", @() Translate("x"), "Translate", noVideo],
+        ["Rotate", @() Rotate(90), "Rotate", noVideo],
+        ["Rotate video first", @() Rotate(), "Rotate", noVideo],
+        ["Scale", @() Scale(2), "Scale", noVideo],
+        ["Scale video first", @() Scale(), "Scale", noVideo],
+        ["PushTransform", @() PushTransform(), "PushTransform", noVideo],
+        ["PopTransform", @() PopTransform(), "PopTransform", noVideo],
+        ["ResetTransform", @() ResetTransform(), "ResetTransform", noVideo],
+        ["SetBlendMode", @() SetBlendMode(BLEND_ADD), "SetBlendMode", noVideo],
+        ["SetBlendMode video first", @() SetBlendMode(99), "SetBlendMode", noVideo],
+        ["GetBlendMode", @() GetBlendMode(), "GetBlendMode", noVideo],
+        ["SetRenderTarget", @() SetRenderTarget(null), "SetRenderTarget", noVideo],
+        ["SetRenderTarget video first", @() SetRenderTarget(5), "SetRenderTarget", noVideo],
+        ["GetRenderTarget", @() GetRenderTarget(), "GetRenderTarget", noVideo],
+        ["ClearRenderTarget", @() ClearRenderTarget(), "ClearRenderTarget", noVideo],
+        ["ClearRenderTarget video first", @() ClearRenderTarget("x"), "ClearRenderTarget", noVideo],
+        ["SetFrameSize", @() SetFrameSize(320, 240), "SetFrameSize", noVideo],
+        ["SetFrameSize video first", @() SetFrameSize(0), "SetFrameSize", noVideo],
+        ["GetFrameWidth", @() GetFrameWidth(), "GetFrameWidth", noVideo],
+        ["GetFrameHeight", @() GetFrameHeight(), "GetFrameHeight", noVideo],
+        ["SetVSync", @() SetVSync(true), "SetVSync", noVideo],
+        ["SetVSync video first", @() SetVSync(), "SetVSync", noVideo],
+        ["GetVSync", @() GetVSync(), "GetVSync", noVideo]];
     foreach (row in cases) expectError(row[0], row[1], row[2], row[3]);
     expect("still no window", IsWindowOpen(), false);
 }
 
 function main() {
     colours();
+    blendConstants();
     videoModes();
     textures();
     errors();
