@@ -195,12 +195,19 @@ bool SQVM::Yield(SQGenerator* g, const SQObjectPtr& val) {
 }
 
 // The handler's own errors are dropped, running out of memory included: the error being
-// handled stays the last error.
+// handled stays the last error. It runs with some headroom past the limits of call depth and
+// native nesting, which the error may have reached.
 void SQVM::CallErrorHandler(const SQObjectPtr& e) {
   if (_errorhandler._type != OT_CLOSURE && _errorhandler._type != OT_NATIVECLOSURE) return;
   SQObjectPtr h = _errorhandler;
   SQObjectPtr err = e;
   SQInteger top = _top;
+  struct InHandler {  // also when the handler runs out of memory
+    bool& flag;
+    bool was;
+    explicit InHandler(bool& f) : flag(f), was(f) { flag = true; }
+    ~InHandler() { flag = was; }
+  } inhandler(_inerrorhandler);
   _nsuppress++;
   try {
     Push(_roottable);
@@ -234,7 +241,7 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
       if (tc[(size_t)i] != -1 && !(tc[(size_t)i] & t)) return Raise_ParamTypeError(i, tc[(size_t)i], _stack[newbase + i]._type);
     }
   }
-  if (_callsstack.size() >= (size_t)SQ_MAX_CALL_DEPTH) return Raise_Error("stack overflow");
+  if (AtLimit(_callsstack.size(), SQ_MAX_CALL_DEPTH)) return Raise_Error("stack overflow");
   SQInteger nouters = (SQInteger)nclosure->_outervalues.size();
   SQInteger prevtop = _top;
   SQInteger newtop = newbase + nargs + nouters;
@@ -295,7 +302,7 @@ bool SQVM::Call(const SQObjectPtr& closure, SQInteger nparams, SQInteger stackba
       return Execute(closure, nparams, stackbase, outres, raiseerror);
     case OT_NATIVECLOSURE: {
       bool suspend = false;
-      if (_nnativecalls + 1 > SQ_MAX_NATIVE_NESTING) return Raise_Error("Native stack overflow");
+      if (AtLimit(_nnativecalls + 1, SQ_MAX_NATIVE_NESTING + 1)) return Raise_Error("Native stack overflow");
       _nnativecalls++;
       bool ok;
       try {
@@ -459,7 +466,7 @@ bool SQVM::CallDebugHook(SQInteger type, SQInteger line) {
 
 bool SQVM::Execute(const SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
                    bool raiseerror, SQExecType et) {
-  if (_nnativecalls + 1 > SQ_MAX_NATIVE_NESTING) return Raise_Error("Native stack overflow");
+  if (AtLimit(_nnativecalls + 1, SQ_MAX_NATIVE_NESTING + 1)) return Raise_Error("Native stack overflow");
   struct NestGuard {
     SQVM* v;
     bool suppress;

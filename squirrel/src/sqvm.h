@@ -10,6 +10,9 @@
 #define SQ_SUSPEND_FLAG -666
 #define SQ_MAX_NATIVE_NESTING 200
 #define SQ_MAX_CALL_DEPTH 200000
+// The error handler may go this many frames and native nestings past the two limits above,
+// so that it also runs for the error that reached one of them ("stack overflow").
+#define SQ_ERROR_HANDLER_HEADROOM 16
 #define SQ_MAX_ARRAY_SIZE (1 << 26)  // elements; larger requests fail as out of memory
 
 struct SQCallInfo {
@@ -64,6 +67,7 @@ struct SQVM : public SQCollectable {
   bool _error_notified = false;
   bool _metaerror = false;
   bool _cmpfailed = false;  // the last sq_cmp raised an error  // the last failed Get failed inside a metamethod
+  bool _inerrorhandler = false;  // CallErrorHandler is running the handler
 
   SQVM(SQSharedState* ss);
   ~SQVM() override;
@@ -116,6 +120,11 @@ struct SQVM : public SQCollectable {
   bool CallMeta3(const SQObjectPtr& mm, const SQObjectPtr& self, const SQObject& a, const SQObject& b,
                  SQObjectPtr& outres);
   void CallErrorHandler(const SQObjectPtr& e);
+  // Whether count (of frames or native nestings) is at its limit: past the headroom while
+  // the error handler runs. Checked only once count has reached the limit itself.
+  bool AtLimit(size_t count, size_t limit) const {
+    return count >= limit && (!_inerrorhandler || count >= limit + SQ_ERROR_HANDLER_HEADROOM);
+  }
   // Reports event 'c', 'r' or 'l' of the running closure frame; false if the hook raised.
   bool CallDebugHook(SQInteger type, SQInteger line);
   void SetDebugHook(const SQObjectPtr& hook, SQDEBUGHOOK native) {

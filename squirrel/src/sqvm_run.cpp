@@ -81,7 +81,7 @@ inline void SQVM::ReserveFrame() {
 bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall) {
   if (newtop + 8 > _stacksize) GrowStack(newtop + 8);
   if (!tailcall) {
-    if (_callsstack.size() >= (size_t)SQ_MAX_CALL_DEPTH) return Raise_Error("stack overflow");
+    if (AtLimit(_callsstack.size(), SQ_MAX_CALL_DEPTH)) return Raise_Error("stack overflow");
     SQInteger prevtop = _top;
     ReserveFrame();
     _callsstack.emplace_back();
