@@ -524,6 +524,8 @@ bool SQVM::Execute(const SQObjectPtr& closure, SQInteger nargs, SQInteger stackb
 
 bool SQVM::ChargeStep() {
   SQSharedState* ss = _ss(this);
+  if (Interrupted()) return Raise_Error("Interrupted");
+  if (!_budgeted) return true;
   if (ss->_stepsleft > 0) {
     ss->_stepsleft--;
     return true;
@@ -540,6 +542,12 @@ bool SQVM::HandleError(bool raiseerror) {
     for (size_t k = _callsstack.size(); k-- > 0;) {
       if (_callsstack[k]._ntraps > 0) { caught = true; break; }
       if (_callsstack[k]._root) break;
+    }
+    // a try cannot catch it any more: the error becomes the one that says why, and the
+    // handler sees that while the frames are still there
+    if (caught && !TrapsCatch()) {
+      ChargeStep();
+      caught = false;
     }
     if ((!caught && raiseerror) || _ss(this)->_notifyallexceptions) {
       _error_notified = true;

@@ -108,9 +108,13 @@ struct SQVM : public SQCollectable {
   bool RunLoop(SQObjectPtr& outres, bool raiseerror);
   bool HandleError(bool raiseerror);
   SQObjectPtr _genresult;  // generator made by a root-level call of a generator function
-  // Charges one step of the budget (when set); false, with the error raised, when none is left.
-  bool Step() { return !_budgeted || ChargeStep(); }
+  // Charges one step of the budget (when set); false, with the error raised, when none is
+  // left or the VM is interrupted.
+  bool Step() { return !(_budgeted || Interrupted()) || ChargeStep(); }
   bool ChargeStep();
+  bool Interrupted() const { return _sharedstate->_interrupted.load(std::memory_order_relaxed); }
+  // Whether a try may still catch an error: not once the VM is interrupted or its budget spent.
+  bool TrapsCatch() const { return !Interrupted() && !(_budgeted && _sharedstate->_stepsleft <= 0); }
   bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
   bool CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,
                   bool& suspend);

@@ -20,12 +20,13 @@
 #define ARG2 (i->_arg2)
 #define ARG3 (i->_arg3)
 #define THROW() goto exception
-// A jump; a backward one is a loop iteration and costs a step when a budget is set.
+// A jump; a backward one is a loop iteration and costs a step when a budget is set (or
+// raises the interrupt).
 #define JUMP(off)                                                   \
   do {                                                              \
     int32_t off_ = (off);                                           \
     ip += off_;                                                     \
-    if (off_ < 0 && _budgeted) goto charge_step;                    \
+    if (off_ < 0 && (_budgeted || Interrupted())) goto charge_step; \
   } while (0)
 
 #if defined(__GNUC__)
