@@ -11,6 +11,7 @@
 #include <squirrel.h>
 #include "core/emergency_exit.h"
 #include "script/binding.h"
+#include "script/error_report.h"
 #include "script/format_buffer.h"
 #include "script/object_format.h"
 
@@ -35,6 +36,14 @@ public:
     // Empty at start, never cleared.
     std::string lastCompileError;
     std::string lastRuntimeError;
+    // The call stack (and compile error) the run-time error handler found for the latest
+    // error no script caught, and how many such errors it has handled: a count that did not
+    // change over a failed call tells that a script's own handler ran instead.
+    ErrorReport lastErrorReport;
+    uint64_t handledErrors = 0;
+    // The text of the error RequireScript or EvaluateScript raised last for a file that did
+    // not compile: the handler adds lastCompileError to that error's report.
+    std::string loadCompileFailure;
     // RaiseScriptError's message buffer (512 bytes at first use) and the text it raises.
     FormatBuffer errorBuffer{512};
     std::string errorText;

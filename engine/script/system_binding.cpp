@@ -116,4 +116,5 @@ void RegisterSystem(HSQUIRRELVM v) {
     RegisterFunctions(v, kJsonFunctions, false);
     RegisterFunctions(v, kObjectFunctions, false);
     RegisterConstants(v, kConstants, false);
+    RegisterFunctions(v, kCompileErrorFunctions, false);
 }
