@@ -5,10 +5,13 @@
 // generators, so a native finds it from whichever HSQUIRRELVM it is called with) and goes
 // when the VM closes. Nothing of the script side lives in globals, so several VMs can run
 // side by side; a binding that needs state of its own adds a member here.
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 #include <squirrel.h>
+#include "core/background_flush.h"
 #include "core/emergency_exit.h"
 #include "script/binding.h"
 #include "script/error_report.h"
@@ -50,9 +53,19 @@ public:
 
     // --- Print and error output (output.txt) ---
     FormatBuffer printBuffer{256};
-    // Opened in the current directory on the first print; flushed and closed when the VM
-    // closes, or flushed by an emergency exit (core/emergency_exit.h) in between.
+    // Opened in the current directory on the first print and closed when the VM closes.
+    // Every line reaches the file within kOutputFlushDelay (core/background_flush.h), so what
+    // a game printed survives it hanging or being killed; an emergency exit flushes it too
+    // (core/emergency_exit.h). Each line also goes to the copy stream, when one is set
+    // (InitScript sets stdout when it is a terminal).
+    static constexpr std::chrono::milliseconds kOutputFlushDelay{2};
     void writeOutputLine(const char* text, size_t length);
+    void setOutputCopy(std::FILE* stream) { outputCopy_ = stream; }
+    // How lines reach output.txt: Soon is the engine's way; the others are the benchmark's
+    // twins (bench/engine/print_bench.cpp), a flush at the end of every line and none until
+    // the buffer fills.
+    enum class OutputFlush { Soon, AtOnce, WhenBufferFills };
+    OutputFlush outputFlush = OutputFlush::Soon;
 
     // --- RequireScript ---
     // Normalised names (without extension) of the scripts RequireScript has run, in order.
@@ -79,6 +92,8 @@ private:
     };
     std::vector<ClassObject> classes_;
     std::FILE* output_ = nullptr;
+    std::unique_ptr<BackgroundFlush> outputFlusher_;  // while output_ is open
+    std::FILE* outputCopy_ = nullptr;
     EmergencyFlush outputFlush_{FlushOutput, this};
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sqstdmath.h>
 #include <sqstdstring.h>
+#include <unistd.h>
 #include "core/log.h"
 #include "io/file.h"
 #include "io/filesystem.h"
@@ -184,6 +185,8 @@ bool InitScript(ScriptHost& host, Log* log) {
     sq_newclosure(v, RuntimeErrorHandler, 0);
     sq_seterrorhandler(v);
     sq_setprintfunc(v, PrintFunction, PrintFunction);
+    // Someone watching the terminal sees what the game prints as it prints it.
+    if (isatty(STDOUT_FILENO)) ScriptContext::Of(v).setOutputCopy(stdout);
     if (!RegisterEverything(v, log)) {
         CloseScriptVM(v);
         return false;

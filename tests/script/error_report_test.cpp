@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine_runner.h"
+#include "game_folders.h"
 
 namespace {
 
@@ -33,6 +34,14 @@ bool Matches(const std::string& expected, const std::string& line) {
     const size_t tail = expected.size() - star - 1;
     return line.size() >= expected.size() - 1 && line.compare(0, star, expected, 0, star) == 0 &&
            line.compare(line.size() - tail, tail, expected, star + 1, tail) == 0;
+}
+
+// The lines of text that start with "Error  : ".
+std::vector<std::string> ErrorLines(const std::string& text) {
+    std::vector<std::string> errors;
+    for (const std::string& line : testing_support::SplitLines(text))
+        if (line.rfind("Error  : ", 0) == 0) errors.push_back(line);
+    return errors;
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -233,7 +242,36 @@ TEST(UncaughtErrors, LogTheLineThenTheStackThenTheCompileError) {
         bool same = lines.size() == c.expected.size();
         for (size_t i = 0; same && i < lines.size(); ++i) same = Matches(c.expected[i], lines[i]);
         EXPECT_TRUE(same) << "log after \"Run game\":\n" << Joined(lines) << "expected:\n" << Joined(c.expected);
+        // The same Error lines on standard error, for whoever started the engine from a shell;
+        // standard output is no terminal here, so print writes only output.txt.
+        EXPECT_EQ(ErrorLines(run.stderrText), ErrorLines(run.log));
+        EXPECT_EQ(run.stdoutText, "");
     }
+}
+
+TEST(UncaughtErrors, StartUpErrorsReachStandardErrorToo) {
+    EngineGame game;
+    game.writeFile("data/game.nut", "function main() {}");
+    RunOptions options;
+    options.env = {"SDL_VIDEODRIVER=no_such_driver"};
+    const RunResult run = game.run({}, options);
+    EXPECT_TRUE(run.exitedCleanly());
+    const std::vector<std::string> errors = ErrorLines(run.stderrText);
+    ASSERT_FALSE(errors.empty()) << run.stderrText;
+    EXPECT_EQ(errors, ErrorLines(run.log));
+    EXPECT_EQ(errors.back(), "Error  : Could not initialize video");
+}
+
+TEST(Print, ReachesATerminalOnStandardOutputAsWellAsOutputTxt) {
+    EngineGame game;
+    game.writeFile("data/game.nut", "function main() { print(\"hello\"); print(\"two\\nlines\"); }");
+    RunOptions options;
+    options.env = {"SDL_VIDEODRIVER=dummy"};
+    options.stdoutIsTerminal = true;
+    const RunResult run = game.run({}, options);
+    EXPECT_TRUE(run.exitedCleanly());
+    EXPECT_EQ(run.stdoutText, "hello\ntwo\nlines\n");
+    EXPECT_EQ(run.output, "hello\ntwo\nlines\n");
 }
 
 }  // namespace
