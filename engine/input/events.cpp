@@ -1,10 +1,14 @@
 #include <SDL.h>
 
+#include <atomic>
+
 #include "input/codes.h"
 #include "input/input.h"
 #include "input/joystick_list.h"
 
 namespace {
+
+std::atomic<uint64_t> g_quitEventsTaken{0};
 
 // The SDL event types that have an InputEvent form, plus joystick trackball motion,
 // which counts as pending input although it is never delivered.
@@ -82,8 +86,11 @@ bool AreEventsPending() {
 
 bool GetEvent(InputEvent& event) {
     SDL_Event sdlEvent;
-    while (TakeEvent(sdlEvent))
-        if (Convert(sdlEvent, event)) return true;
+    while (TakeEvent(sdlEvent)) {
+        if (!Convert(sdlEvent, event)) continue;
+        if (event.type == APP_QUIT_EVENT) ++g_quitEventsTaken;
+        return true;
+    }
     return false;
 }
 
@@ -92,3 +99,12 @@ void ClearEvents() {
     while (TakeEvent(sdlEvent)) {
     }
 }
+
+void RequestQuit() {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    quit.quit.timestamp = SDL_GetTicks();
+    SDL_PushEvent(&quit);  // thread-safe; refused (harmlessly) while SDL's events are down
+}
+
+uint64_t QuitEventsTaken() { return g_quitEventsTaken.load(); }

@@ -201,6 +201,10 @@ void ShutdownScript(ScriptHost& host) {
     host.vm_ = nullptr;
 }
 
+void InterruptScript(ScriptHost& host) {
+    if (host.vm()) sq_interrupt(host.vm());
+}
+
 void RunMainScript(ScriptHost& host, const std::string& mainScript,
                    const std::vector<std::string>& scriptArgs, Log* log) {
     HSQUIRRELVM v = host.vm();
