@@ -6,12 +6,29 @@
 
 VideoState g_video;
 
+namespace {
+
+bool VideoDriverAskedFor() {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked && *asked;
+}
+
+}  // namespace
+
 bool InitVideo(Log* log) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         LogMessage(log, Error) << "Failed initializing SDL: " << SDL_GetError();
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "offscreen") == 0 && !VideoDriverAskedFor()) {
+        // With no display SDL falls back to drawing into memory, and a game would run
+        // unseen; only someone who asks for that driver gets it.
+        LogMessage(log, Error) << "No display: SDL would use its 'offscreen' video driver "
+                                  "(set SDL_VIDEODRIVER=offscreen to run without a display)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     if (driver && std::strcmp(driver, "x11") == 0) InstallX11ErrorHandlers(log);
     SDL_ShowCursor(0);
     return true;
