@@ -2,15 +2,20 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "audio/audio.h"
 #include "core/config.h"
 #include "core/guarded_run.h"
 #include "core/stop_signals.h"
 #include "core/ticks.h"
+#include "driver/error_screen.h"
 #include "graphics/video.h"
 #include "input/input.h"
 #include "io/paths.h"
@@ -86,6 +91,7 @@ void Engine::runGame(int argc, const char* const* argv) {
     // SIGINT and SIGTERM ask the game to quit, and stop it if it does not
     // (core/stop_signals.h). Only while the game runs: the VM is open throughout.
     uint64_t quitsTakenBefore = 0;  // used on the watch's thread only
+    std::atomic<bool> stoppedBySignal{false};
     StopSignalWatch stopWatch(
         StopActions{[&] {
                         quitsTakenBefore = QuitEventsTaken();
@@ -93,7 +99,10 @@ void Engine::runGame(int argc, const char* const* argv) {
                         std::fputs(kStopNotice, stderr);
                     },
                     [&] { return QuitEventsTaken() > quitsTakenBefore; },
-                    [this] { InterruptScript(script_); }},
+                    [&] {
+                        stoppedBySignal = true;
+                        InterruptScript(script_);
+                    }},
         kStopGrace);
 
     LogMessage(log_) << "Load configuration";
@@ -112,7 +121,19 @@ void Engine::runGame(int argc, const char* const* argv) {
     }
 
     LogMessage(log_) << "Run game";
+    const size_t errorsBefore = log_ ? log_->errors().size() : 0;
     RunGuarded(log_, [&] { RunMainScript(script_, config.mainScript, config.scriptArgs, log_); });
+
+    // Every Error line after "Run game" tells why the game ended. One that was stopped by a
+    // signal is not held up: someone asked it to end.
+    if (config.errorScreen && log_ && log_->errors().size() > errorsBefore && !stoppedBySignal) {
+        const std::vector<std::string> errors(log_->errors().begin() + long(errorsBefore), log_->errors().end());
+        try {
+            ShowErrorScreen(errors);
+        } catch (const std::bad_alloc&) {
+            // no memory left to draw it: the log has it all
+        }
+    }
 }
 
 void Engine::stop() {

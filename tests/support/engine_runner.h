@@ -68,6 +68,7 @@ public:
     RunningEngine& operator=(const RunningEngine&) = delete;
 
     bool signal(int number) const;
+    int pid() const { return pid_; }
     // What the engine has written to its stderr so far.
     std::string stderrSoFar() const;
     // Whether it has ended (the result is then ready for wait()).
