@@ -536,6 +536,7 @@ bool SQVM::ChargeStep() {
 
 bool SQVM::HandleError(bool raiseerror) {
   bool nativeexception = bool(_ss(this)->_nativeexception);
+  bool stepErrorNotified = false;  // the handler has seen the error a failed step raised
   if (!_error_notified && !nativeexception) {
     // the handler sees errors that leave this invocation uncaught
     bool caught = false;
@@ -545,12 +546,15 @@ bool SQVM::HandleError(bool raiseerror) {
     }
     // a try cannot catch it any more: the error becomes the one that says why, and the
     // handler sees that while the frames are still there
+    bool stepFailed = false;
     if (caught && !TrapsCatch()) {
       ChargeStep();
       caught = false;
+      stepFailed = true;
     }
     if ((!caught && raiseerror) || _ss(this)->_notifyallexceptions) {
       _error_notified = true;
+      stepErrorNotified = stepFailed;
       CallErrorHandler(_lasterror);
     }
   }
@@ -559,15 +563,26 @@ bool SQVM::HandleError(bool raiseerror) {
   for (;;) {
     // a caught error costs a step: a trap may lead back to code already run
     // (once the budget is spent, a try that would catch turns the error into the budget's)
-    if (ci->_ntraps > 0 && !nativeexception && Step()) {
-      SQVMTrap t = _etraps.back();
-      _etraps.pop_back();
-      ci->_ntraps--;
-      CloseOuters(_stackbase + t._target);
-      ci->_ip = t._ip;
-      STK(t._target) = _lasterror;
-      _error_notified = false;
-      return true;
+    if (ci->_ntraps > 0 && !nativeexception) {
+      if (Step()) {
+        SQVMTrap t = _etraps.back();
+        _etraps.pop_back();
+        ci->_ntraps--;
+        CloseOuters(_stackbase + t._target);
+        ci->_ip = t._ip;
+        STK(t._target) = _lasterror;
+        _error_notified = false;
+        return true;
+      }
+      // The interrupt came after the check above (from another thread, or from a handler
+      // told of the caught error): nothing catches the step's error now, and the handler
+      // sees it, once, while the frames are still there.
+      if (!stepErrorNotified && (raiseerror || _ss(this)->_notifyallexceptions)) {
+        stepErrorNotified = true;
+        _error_notified = true;
+        CallErrorHandler(_lasterror);
+        nativeexception = bool(_ss(this)->_nativeexception);
+      }
     }
     if (ci->_generator) ci->_generator->Kill();
     CloseOuters(_stackbase);

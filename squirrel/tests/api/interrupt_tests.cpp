@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "squirrel.h"
 
@@ -105,6 +106,44 @@ TEST_F(Interrupt, HandlerSeesTheFramesOfTheLoop) {
   EXPECT_FALSE(RunInterrupted("function spin() {\n  while (true) {}\n}\nfunction outer() { spin(); }\nstarted();\nouter();"));
   EXPECT_EQ(g_handled, "Interrupted");
   EXPECT_EQ(g_handled_frames, 4);  // handler, spin, outer, the top level
+}
+
+// Told of every error, caught ones too, a handler that interrupts on the first one does so
+// after the VM decided a try catches it: the trap is not taken, and the handler is told of
+// "Interrupted" once, with the script's frame still there.
+std::vector<std::string> g_told;
+SQInteger InterruptingHandler(HSQUIRRELVM v) {
+  const SQChar* s = "<not a string>";
+  sq_getstring(v, 2, &s);
+  g_told.push_back(s);
+  SQStackInfos si;
+  g_handled_frames = 0;
+  while (SQ_SUCCEEDED(sq_stackinfos(v, g_handled_frames, &si))) g_handled_frames++;
+  sq_interrupt(v);
+  return 0;
+}
+
+TEST_F(Interrupt, ComingWhileACaughtErrorIsHandledReachesTheHandler) {
+  for (const char* body : {"try { throw \"caught\"; } catch (e) { ::after <- 1; }",
+                           "function f() { try { throw \"caught\"; } catch (e) {} } try { f(); } catch (e) {}"}) {
+    SCOPED_TRACE(body);
+    TearDown();
+    SetUp();
+    g_told.clear();
+    sq_newclosure(v, InterruptingHandler, 0);
+    sq_seterrorhandler(v);
+    sq_notifyallexceptions(v, SQTrue);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, body, -1, "caught.nut", SQTrue)));
+    sq_pushroottable(v);
+    EXPECT_TRUE(SQ_FAILED(sq_call(v, 1, SQFalse, SQTrue)));
+    EXPECT_EQ(LastError(), "Interrupted");
+    EXPECT_EQ(g_told, (std::vector<std::string>{"caught", "Interrupted"}));
+    EXPECT_GE(g_handled_frames, 2);  // the handler and the script's frame at least
+    sq_pushroottable(v);
+    sq_pushstring(v, "after", -1);
+    EXPECT_TRUE(SQ_FAILED(sq_get(v, -2))) << "the catch block ran";
+    sq_settop(v, 0);
+  }
 }
 
 TEST_F(Interrupt, StaysForEveryLaterCall) {
