@@ -13,6 +13,15 @@ bool VideoDriverAskedFor() {
     return asked && *asked;
 }
 
+// The display the environment names (X11 first), or "" when it names none.
+std::string NamedDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = SDL_getenv(name);
+        if (value && *value) return value;
+    }
+    return "";
+}
+
 }  // namespace
 
 bool InitVideo(Log* log) {
@@ -22,12 +31,19 @@ bool InitVideo(Log* log) {
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && std::strcmp(driver, "offscreen") == 0 && !VideoDriverAskedFor()) {
-        // With no display SDL falls back to drawing into memory, and a game would run
-        // unseen; only someone who asks for that driver gets it.
-        LogMessage(log, Error) << "No display: SDL would use its 'offscreen' video driver "
-                                  "(set SDL_VIDEODRIVER=offscreen to run without a display)";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
+        // SDL falls back to drawing into memory when it reaches no display, and a game would
+        // run unseen: without a display the start fails, and only someone who asks for that
+        // driver gets it. A display that is named but did not answer is only reported, so
+        // that a display busy for a moment does not stop a game.
+        const std::string display = NamedDisplay();
+        if (display.empty()) {
+            LogMessage(log, Error) << "No display: SDL would use its 'offscreen' video driver "
+                                      "(set SDL_VIDEODRIVER=offscreen to run without a display)";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        LogMessage(log, Warning) << "Could not reach the display '" << display
+                                 << "': SDL uses its 'offscreen' video driver, and nothing is shown";
     }
     if (driver && std::strcmp(driver, "x11") == 0) InstallX11ErrorHandlers(log);
     SDL_ShowCursor(0);

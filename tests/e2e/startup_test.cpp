@@ -245,14 +245,31 @@ TEST_F(Startup, FailedVideoStartStopsStartUp) {
     }
 }
 
-TEST_F(Startup, TheOffscreenDriverRunsAGameWhenAskedFor) {
-    game.writeFile("data/game.nut", "function main() { OpenWindow(64, 48, false); print(\"drawn\"); }");
-    RunOptions options;
-    options.env = {"DISPLAY=", "SDL_VIDEODRIVER=offscreen", "WAYLAND_DISPLAY="};
-    const RunResult run = game.run({}, options);
-    EXPECT_TRUE(run.exitedCleanly());
-    EXPECT_EQ(run.logLines().back(), "Info   : Run game") << run.log;
-    EXPECT_EQ(run.output, "drawn\n");
+TEST_F(Startup, TheOffscreenDriverRunsAGameWhenAskedForOrWithAWarning) {
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+        const char* warning;  // the line after "Initialize video", or null
+    } cases[] = {
+        {"asked for", {"DISPLAY=", "SDL_VIDEODRIVER=offscreen", "WAYLAND_DISPLAY="}, nullptr},
+        {"a named display that does not answer", {"DISPLAY=:9999", "SDL_VIDEODRIVER=", "WAYLAND_DISPLAY="},
+         "Warning: Could not reach the display ':9999': SDL uses its 'offscreen' video driver, and nothing is "
+         "shown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineGame fresh;
+        fresh.writeFile("data/game.nut", "function main() { OpenWindow(64, 48, false); print(\"drawn\"); }");
+        RunOptions options;
+        options.env = c.env;
+        const RunResult run = fresh.run({}, options);
+        EXPECT_TRUE(run.exitedCleanly());
+        EXPECT_EQ(run.logLines().back(), "Info   : Run game") << run.log;
+        EXPECT_EQ(run.output, "drawn\n");
+        const bool warned = run.log.find("Info   : Initialize video\n" + std::string(c.warning ? c.warning : "") +
+                                         (c.warning ? "\n" : "") + "Info   : Initialize audio") != std::string::npos;
+        EXPECT_TRUE(warned) << run.log;
+    }
 }
 
 TEST_F(Startup, FailedAudioStartStopsStartUp) {
