@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "geometry/rect.h"
 #include "graphics/draw.h"
@@ -68,11 +69,26 @@ void DrawScreen(Font& font, const std::vector<std::string>& lines) {
     ShowFrame();
 }
 
-// Whether the event ends the screen.
-bool Dismisses(const InputEvent& event) {
-    return event.type == KEY_DOWN_EVENT || event.type == MOUSE_BUTTON_DOWN_EVENT ||
-           event.type == APP_QUIT_EVENT;
-}
+// Keys held when the screen came up (the player may have been holding one when the game
+// failed): their repeated key-down events do not close it, a new press once released does.
+class HeldKeys {
+public:
+    HeldKeys() {
+        UpdateInput();
+        for (int32_t key = 0; key < kNumKeys; ++key) held_[key] = IsKeyDown(key);
+    }
+    // Whether the event ends the screen.
+    bool dismisses(const InputEvent& event) {
+        const int32_t key = event.values[0];
+        const bool known = key >= 0 && key < kNumKeys;
+        if (event.type == KEY_UP_EVENT && known) held_[key] = false;
+        if (event.type == KEY_DOWN_EVENT) return !(known && held_[key]);
+        return event.type == MOUSE_BUTTON_DOWN_EVENT || event.type == APP_QUIT_EVENT;
+    }
+
+private:
+    bool held_[kNumKeys] = {};
+};
 
 }  // namespace
 
@@ -84,16 +100,17 @@ void ShowErrorScreen(const std::vector<std::string>& errors) {
     const int64_t width = std::max<int64_t>(g_video.windowWidth - 2 * kMargin, 1);
     for (const std::string& error : errors)
         for (std::string& line : Wrapped(*font, error, width)) lines.push_back(std::move(line));
-    // Keys still held or pressed while the game failed must not close the screen at once; a
-    // quit request already waiting does.
+    // Presses from before the screen came up do not close it; a quit request already waiting
+    // does.
     InputEvent event;
     while (GetEvent(event))
         if (event.type == APP_QUIT_EVENT) return;
+    HeldKeys keys;
     for (;;) {
         // Drawn again and again: a window that was covered or resized shows it all the same.
         DrawScreen(*font, lines);
         while (GetEvent(event))
-            if (Dismisses(event)) return;
+            if (keys.dismisses(event)) return;
         SDL_Delay(kRedrawMs);
     }
 }

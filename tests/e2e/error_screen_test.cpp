@@ -32,6 +32,17 @@ const char* const kFailingGame =
     "    draw();\n"
     "}\n";
 
+// The same error, raised while Space is held down.
+const char* const kHeldKeyGame =
+    "function draw() {\n"
+    "    DrawImag(1, 2);\n"
+    "}\n"
+    "function main() {\n"
+    "    OpenWindow(320, 240, false);\n"
+    "    while (!IsKeyDown(KEY_SPACE)) { UpdateInput(); ShowFrame(); Sleep(1); }\n"
+    "    draw();\n"
+    "}\n";
+
 const std::vector<std::string> kErrorLines = {
     "Error  : Error calling 'main' in main script 'game': Unhandled exception: the index 'DrawImag' does "
     "not exist",
@@ -107,21 +118,30 @@ TEST_F(ErrorScreen, ShowsTheErrorUntilAKeyOrAButtonIsPressed) {
         const char* name;
         std::vector<std::string> args;
         const char* config;   // engine.cfg, or null
+        const char* game;
+        const char* fail;     // the xdotool action that makes the game fail, or null
         const char* dismiss;  // the xdotool action, after the window has the focus
     } cases[] = {
-        {"-errorscreen, a key", {"-errorscreen"}, nullptr, "key space"},
-        {"engine.cfg, a mouse button", {}, "[Engine]\nErrorScreen = 1\n", "mousemove --window %1 40 40 click 1"},
+        {"-errorscreen, a key", {"-errorscreen"}, nullptr, kFailingGame, nullptr, "key space"},
+        {"engine.cfg, a mouse button", {}, "[Engine]\nErrorScreen = 1\n", kFailingGame, nullptr,
+         "mousemove --window %1 40 40 click 1"},
+        // The held key's repeats do not count; pressing it again does.
+        {"a key held as the game fails, pressed again", {"-errorscreen"}, nullptr, kHeldKeyGame, "keydown space",
+         "keyup space key space"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EngineGame game;
-        game.writeFile("data/game.nut", kFailingGame);
+        game.writeFile("data/game.nut", c.game);
         if (c.config) game.writeFile("engine.cfg", c.config);
         auto engine = game.start(c.args, RunOptions{});
         const std::string window = Capture("timeout 60 xdotool search --sync --onlyvisible --pid " +
                                            std::to_string(engine->pid()) + " | head -n 1");
         ASSERT_FALSE(window.empty()) << "no window appeared";
         const Window id = std::strtoul(window.c_str(), nullptr, 10);
+        if (c.fail) {
+            ASSERT_TRUE(Xdotool("windowfocus --sync " + window + " " + c.fail));
+        }
 
         // The screen is up once the window is mostly its background, with text on it.
         WindowPixels seen;
