@@ -125,6 +125,7 @@ EngineConfig ReadEngineConfig(const std::string& fileName) {
     config.commonPath = GetIniValue(ini, "Engine", "CommonPath", "common");
     config.dataPath = GetIniValue(ini, "Engine", "DataPath", "data");
     config.mainScript = GetIniValue(ini, "Engine", "MainScript", "game");
+    config.errorScreen = GetIniValue(ini, "Engine", "ErrorScreen", "0") == "1";
     return config;
 }
 
@@ -146,7 +147,12 @@ const CommandLineOption kOptions[] = {
 }  // namespace
 
 void ApplyCommandLine(int argc, const char* const* argv, EngineConfig& config) {
-    for (int i = 0; i + 1 < argc; ++i) {
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-errorscreen") == 0) {
+            config.errorScreen = true;
+            continue;
+        }
+        if (i + 1 == argc) break;  // the options below need a value
         for (const CommandLineOption& option : kOptions) {
             if (std::strcmp(argv[i], option.name) == 0) {
                 option.apply(config, argv[++i]);

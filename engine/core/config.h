@@ -45,13 +45,16 @@ struct EngineConfig {
     std::string dataPath = "data";
     std::string mainScript = "game";
     std::vector<std::string> scriptArgs;
+    // Show an uncaught error in the window before shutting down (driver/error_screen.h).
+    bool errorScreen = false;
 };
 
-// Reads [Engine] CommonPath, DataPath and MainScript from the named file, defaults otherwise.
+// Reads [Engine] CommonPath, DataPath, MainScript and ErrorScreen ("1" turns it on) from the
+// named file, defaults otherwise.
 EngineConfig ReadEngineConfig(const std::string& fileName);
 
 // Applies the options -common, -data and -main (each sets its field; the last one wins) and
 // -arg (appends to scriptArgs) from every argument, argv[0] included. An option takes the
 // next argument as its value, whatever it holds; an option without one is ignored, and so
-// is every other argument.
+// is every other argument. -errorscreen, which takes no value, sets errorScreen.
 void ApplyCommandLine(int argc, const char* const* argv, EngineConfig& config);

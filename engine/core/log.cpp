@@ -23,11 +23,23 @@ void Log::open(const std::string& fileName) {
     file_ = OpenForRewrite(fileName, "w");
 }
 
+namespace {
+
+// Written as data: a '%' in the text is not a format directive, embedded NULs are kept.
+void WriteLine(std::FILE* file, int32_t level, const std::string& text) {
+    if (level >= 0 && level < kPrefixCount) std::fputs(kPrefixes[level], file);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fputc('\n', file);
+    std::fflush(file);
+}
+
+}  // namespace
+
 void Log::write(int32_t level, const std::string& text) {
-    if (!file_ || level > maxLevel_) return;
-    if (level >= 0 && level < kPrefixCount) std::fputs(kPrefixes[level], file_);
-    // Written as data: a '%' in the text is not a format directive, embedded NULs are kept.
-    std::fwrite(text.data(), 1, text.size(), file_);
-    std::fputc('\n', file_);
-    std::fflush(file_);
+    if (level > maxLevel_) return;
+    if (level == Error) {
+        errors_.push_back(text);
+        if (errorCopy_) WriteLine(errorCopy_, level, text);
+    }
+    if (file_) WriteLine(file_, level, text);
 }

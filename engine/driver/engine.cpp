@@ -2,12 +2,20 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "audio/audio.h"
 #include "core/config.h"
 #include "core/guarded_run.h"
+#include "core/stop_signals.h"
 #include "core/ticks.h"
+#include "driver/error_screen.h"
 #include "graphics/video.h"
 #include "input/input.h"
 #include "io/paths.h"
@@ -15,6 +23,12 @@
 namespace {
 
 constexpr const char* kVersion = "2.0.0";
+
+// How long a game has to take the quit request a signal makes before it is stopped.
+constexpr std::chrono::seconds kStopGrace{3};
+constexpr const char* kStopNotice =
+    "Asked the game to quit: it is stopped if it has not taken the request in 3 seconds, or "
+    "at the next Ctrl-C\n";
 
 // The engine between start() and stop(), for the exit handler.
 Engine* g_running = nullptr;
@@ -49,6 +63,9 @@ Engine::~Engine() { stop(); }
 
 bool Engine::start() {
     LogMessage(log_) << "Orvane Engine " << kVersion;
+    // The engine gives SIGINT and SIGTERM their meaning itself (runGame), so SDL must not
+    // take them when its events start.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
 
     LogMessage(log_) << "Initialize filesystem";
     EngineDir();  // fetched now, before anything can change the current directory
@@ -71,6 +88,23 @@ bool Engine::start() {
 }
 
 void Engine::runGame(int argc, const char* const* argv) {
+    // SIGINT and SIGTERM ask the game to quit, and stop it if it does not
+    // (core/stop_signals.h). Only while the game runs: the VM is open throughout.
+    uint64_t quitsTakenBefore = 0;  // used on the watch's thread only
+    std::atomic<bool> stoppedBySignal{false};
+    StopSignalWatch stopWatch(
+        StopActions{[&] {
+                        quitsTakenBefore = QuitEventsTaken();
+                        RequestQuit();
+                        std::fputs(kStopNotice, stderr);
+                    },
+                    [&] { return QuitEventsTaken() > quitsTakenBefore; },
+                    [&] {
+                        stoppedBySignal = true;
+                        InterruptScript(script_);
+                    }},
+        kStopGrace);
+
     LogMessage(log_) << "Load configuration";
     EngineConfig config = ReadEngineConfig("engine.cfg");
 
@@ -87,7 +121,19 @@ void Engine::runGame(int argc, const char* const* argv) {
     }
 
     LogMessage(log_) << "Run game";
+    const size_t errorsBefore = log_ ? log_->errors().size() : 0;
     RunGuarded(log_, [&] { RunMainScript(script_, config.mainScript, config.scriptArgs, log_); });
+
+    // Every Error line after "Run game" tells why the game ended. One that was stopped by a
+    // signal is not held up: someone asked it to end.
+    if (config.errorScreen && log_ && log_->errors().size() > errorsBefore && !stoppedBySignal) {
+        const std::vector<std::string> errors(log_->errors().begin() + long(errorsBefore), log_->errors().end());
+        try {
+            ShowErrorScreen(errors);
+        } catch (const std::bad_alloc&) {
+            // no memory left to draw it: the log has it all
+        }
+    }
 }
 
 void Engine::stop() {

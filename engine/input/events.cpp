@@ -1,5 +1,7 @@
 #include <SDL.h>
 
+#include <atomic>
+
 #include "core/pointer_mapping.h"
 #include "input/codes.h"
 #include "input/gamepad.h"
@@ -7,6 +9,8 @@
 #include "input/joystick_list.h"
 
 namespace {
+
+std::atomic<uint64_t> g_quitEventsTaken{0};
 
 // The SDL event types that have an InputEvent form, plus joystick trackball motion,
 // which counts as pending input although it is never delivered (and so do the few
@@ -112,8 +116,11 @@ bool AreEventsPending() {
 
 bool GetEvent(InputEvent& event) {
     SDL_Event sdlEvent;
-    while (TakeEvent(sdlEvent))
-        if (Convert(sdlEvent, event)) return true;
+    while (TakeEvent(sdlEvent)) {
+        if (!Convert(sdlEvent, event)) continue;
+        if (event.type == APP_QUIT_EVENT) ++g_quitEventsTaken;
+        return true;
+    }
     return false;
 }
 
@@ -122,3 +129,12 @@ void ClearEvents() {
     while (TakeEvent(sdlEvent)) {
     }
 }
+
+void RequestQuit() {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    quit.quit.timestamp = SDL_GetTicks();
+    SDL_PushEvent(&quit);  // thread-safe; refused (harmlessly) while SDL's events are down
+}
+
+uint64_t QuitEventsTaken() { return g_quitEventsTaken.load(); }

@@ -79,6 +79,10 @@ bool AreEventsPending();
 bool GetEvent(InputEvent& event);
 // Discards every queued event.
 void ClearEvents();
+// Queues a quit event, the request the window's close button makes. Safe from any thread.
+void RequestQuit();
+// How many quit events GetEvent has delivered so far. Safe from any thread.
+uint64_t QuitEventsTaken();
 
 bool IsKeyDown(int32_t key);
 // Mouse positions and motions are in frame pixels: window pixels, unless graphics shows the

@@ -18,6 +18,7 @@ ScriptContext& ScriptContext::Of(HSQUIRRELVM v) {
 }
 
 ScriptContext::~ScriptContext() {
+    outputFlusher_.reset();  // before the file it flushes
     if (output_) std::fclose(output_);
 }
 
@@ -54,10 +55,21 @@ void ScriptContext::releaseClasses(HSQUIRRELVM v) {
 }
 
 void ScriptContext::writeOutputLine(const char* text, size_t length) {
-    if (!output_) output_ = OpenForRewrite("output.txt", "wb");
-    if (!output_) return;  // the next line tries again
+    if (outputCopy_) {
+        std::fwrite(text, 1, length, outputCopy_);
+        std::fputc('\n', outputCopy_);
+    }
+    if (!output_) {
+        output_ = OpenForRewrite("output.txt", "wb");
+        if (!output_) return;  // the next line tries again
+        outputFlusher_ = std::make_unique<BackgroundFlush>(output_, kOutputFlushDelay);
+    }
     std::fwrite(text, 1, length, output_);
     std::fputc('\n', output_);
+    if (outputFlush == OutputFlush::Soon)
+        outputFlusher_->written();
+    else if (outputFlush == OutputFlush::AtOnce)
+        std::fflush(output_);
 }
 
 void ScriptContext::FlushOutput(void* context) {

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <sqstdmath.h>
 #include <sqstdstring.h>
+#include <unistd.h>
 #include "core/log.h"
 #include "io/file.h"
 #include "io/filesystem.h"
 #include "io/paths.h"
 #include "script/binding.h"
 #include "script/context.h"
+#include "script/error_report.h"
 #include "script/object_format.h"
 #include "script/register.h"
 
@@ -26,16 +28,29 @@ void CompileErrorHandler(HSQUIRRELVM v, const SQChar* description, const SQChar*
     text.append(description ? description : "");
 }
 
-SQInteger RuntimeErrorHandler(HSQUIRRELVM v) {
-    std::string& error = ScriptContext::Of(v).lastRuntimeError;
-    error.assign("Unhandled exception: ");
+// Whether the error value at idx is the one RequireScript or EvaluateScript raised for a file
+// that did not compile.
+bool IsLoadCompileFailure(HSQUIRRELVM v, SQInteger idx, const std::string& failure) {
     const SQChar* text = nullptr;
     SQInteger size = 0;
-    if (SQ_SUCCEEDED(sq_tostring(v, 2))) {
-        sq_getstringandsize(v, -1, &text, &size);
-        if (text) error.append(text, static_cast<size_t>(size));
-        sq_pop(v, 1);
-    }
+    return !failure.empty() && sq_gettype(v, idx) == OT_STRING &&
+           SQ_SUCCEEDED(sq_getstringandsize(v, idx, &text, &size)) &&
+           failure.compare(0, std::string::npos, text, static_cast<size_t>(size)) == 0;
+}
+
+// Runs for every error no script caught, before the stack unwinds: records the error's text,
+// the call stack below this handler (level 0) and, for a load that did not compile, the
+// compile error.
+SQInteger RuntimeErrorHandler(HSQUIRRELVM v) {
+    ScriptContext& context = ScriptContext::Of(v);
+    context.lastRuntimeError.assign("Unhandled exception: ");
+    context.lastRuntimeError.append(ErrorValueText(v, 2));
+    ErrorReport& report = context.lastErrorReport;
+    CollectStack(v, 1, report);
+    report.compileError.clear();
+    if (IsLoadCompileFailure(v, 2, context.loadCompileFailure))
+        report.compileError = context.lastCompileError;
+    ++context.handledErrors;
     return 0;
 }
 
@@ -90,6 +105,26 @@ LoadResult LoadMainBytecode(HSQUIRRELVM v, const std::string& mainScript, Log* l
     return LoadResult::Loaded;
 }
 
+// Calls the closure below `this` and its arguments (params values in all) with error raising
+// on. A failure is written as the Error line, prefix followed by the error's text, and the
+// lines of its report: the call stack, then the compile error of a failed load.
+bool CallReportingErrors(HSQUIRRELVM v, SQInteger params, const std::string& prefix, Log* log) {
+    ScriptContext& context = ScriptContext::Of(v);
+    const uint64_t handled = context.handledErrors;
+    if (SQ_SUCCEEDED(sq_call(v, params, SQFalse, SQTrue))) return true;
+    if (context.handledErrors == handled) {
+        // A handler of the script's own ran instead: only the error value tells.
+        sq_getlasterror(v);
+        LogMessage(log, Error) << prefix << "Unhandled exception: " << ErrorValueText(v, -1);
+        sq_pop(v, 1);
+        return false;
+    }
+    LogMessage(log, Error) << prefix << context.lastRuntimeError;
+    for (const std::string& line : ReportLines(context.lastErrorReport))
+        LogMessage(log, Error) << line;
+    return false;
+}
+
 void CallMain(HSQUIRRELVM v, const std::string& mainScript,
               const std::vector<std::string>& scriptArgs, Log* log) {
     sq_pushroottable(v);
@@ -108,10 +143,7 @@ void CallMain(HSQUIRRELVM v, const std::string& mainScript,
     for (const std::string& arg : scriptArgs)
         sq_pushstring(v, arg.data(), static_cast<SQInteger>(arg.size()));
     SQInteger params = 1 + static_cast<SQInteger>(scriptArgs.size());
-    if (SQ_FAILED(sq_call(v, params, SQFalse, SQTrue))) {
-        LogMessage(log, Error) << "Error calling 'main' in main script '" << mainScript
-                               << "': " << ScriptContext::Of(v).lastRuntimeError;
-    }
+    CallReportingErrors(v, params, "Error calling 'main' in main script '" + mainScript + "': ", log);
 }
 
 
@@ -153,6 +185,8 @@ bool InitScript(ScriptHost& host, Log* log) {
     sq_newclosure(v, RuntimeErrorHandler, 0);
     sq_seterrorhandler(v);
     sq_setprintfunc(v, PrintFunction, PrintFunction);
+    // Someone watching the terminal sees what the game prints as it prints it.
+    if (isatty(STDOUT_FILENO)) ScriptContext::Of(v).setOutputCopy(stdout);
     if (!RegisterEverything(v, log)) {
         CloseScriptVM(v);
         return false;
@@ -165,6 +199,10 @@ void ShutdownScript(ScriptHost& host) {
     if (!host.vm_) return;
     CloseScriptVM(host.vm_);
     host.vm_ = nullptr;
+}
+
+void InterruptScript(ScriptHost& host) {
+    if (host.vm()) sq_interrupt(host.vm());
 }
 
 void RunMainScript(ScriptHost& host, const std::string& mainScript,
@@ -181,9 +219,7 @@ void RunMainScript(ScriptHost& host, const std::string& mainScript,
         return;
     }
     sq_pushroottable(v);
-    if (SQ_FAILED(sq_call(v, 1, SQFalse, SQTrue))) {
-        LogMessage(log, Error) << "Error executing main script '" << mainScript
-                               << "': " << ScriptContext::Of(v).lastRuntimeError;
+    if (!CallReportingErrors(v, 1, "Error executing main script '" + mainScript + "': ", log)) {
         sq_settop(v, top);
         return;
     }

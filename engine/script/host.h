@@ -31,6 +31,10 @@ bool InitScript(ScriptHost& host, Log* log);
 // Closes the VM, which releases every native object scripts still hold and closes
 // output.txt. Does nothing when the VM is not open.
 void ShutdownScript(ScriptHost& host);
+// Stops the script that runs in the host's VM: it ends with the uncatchable error
+// "Interrupted" at its next loop iteration or call (sq_interrupt), and every script run after
+// it fails the same way. Safe from any thread while the VM is open; nothing without a VM.
+void InterruptScript(ScriptHost& host);
 // Loads <mainScript>.nut (or .nutc), runs its top-level code and calls its `main` with
 // scriptArgs as string parameters. Every failure is written to log; nothing is reported to
 // the caller.

@@ -1,5 +1,6 @@
 // Run-time compilation (CompileString, CompileBlob, CompileStream) and running script files
-// (EvaluateScript, RequireScript, GetLoadedScripts).
+// (EvaluateScript, RequireScript, GetLoadedScripts), and the compiler's last message
+// (GetLastCompileError).
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -74,6 +75,15 @@ const char* ScriptNameArg(Args& args, SQInteger* length) {
     return args.failed() ? nullptr : name;
 }
 
+// "Could not evaluate script '<path>'"; when the file did not compile, the error is marked
+// so that its report carries the compile error (script/context.h).
+SQInteger RaiseNotEvaluated(HSQUIRRELVM v, const std::string& path, bool didNotCompile) {
+    const SQInteger result = RaiseScriptError(v, "Could not evaluate script '%s'", path.c_str());
+    ScriptContext& context = ScriptContext::Of(v);
+    if (didNotCompile) context.loadCompileFailure = context.errorText;
+    return result;
+}
+
 // EvaluateScript(name): runs the file (source or serialised closure) on every call.
 SQInteger evaluateScript(HSQUIRRELVM v) {
     Args args(v);
@@ -82,7 +92,9 @@ SQInteger evaluateScript(HSQUIRRELVM v) {
     if (!name) return args.error();
     std::string path(name, size_t(length));
     if (!NormalizePath(path)) return RaiseScriptError(v, "Invalid path");
-    if (!RunScriptFile(v, path)) return RaiseScriptError(v, "Could not evaluate script '%s'", path.c_str());
+    const ScriptFileRun run = RunScriptFile(v, path);
+    if (run != ScriptFileRun::Ran)
+        return RaiseNotEvaluated(v, path, run == ScriptFileRun::DidNotCompile);
     return 0;
 }
 
@@ -98,15 +110,27 @@ SQInteger requireScript(HSQUIRRELVM v) {
     std::vector<std::string>& loaded = context.loadedScripts;
     std::vector<std::string>& requiring = context.requiring;
     if (std::find(loaded.begin(), loaded.end(), path) != loaded.end()) return 0;
-    bool ran = false;
+    ScriptFileRun run = ScriptFileRun::Failed;
     if (std::find(requiring.begin(), requiring.end(), path) == requiring.end()) {
         requiring.push_back(path);
-        ran = RunScriptFile(v, path + ".nutc") || RunScriptFile(v, path + ".nut");
+        run = RunScriptFile(v, path + ".nutc");
+        if (run != ScriptFileRun::Ran) run = RunScriptFile(v, path + ".nut");
         requiring.pop_back();  // nested requires finish in reverse order
     }
-    if (!ran) return RaiseScriptError(v, "Could not evaluate script '%s'", path.c_str());
+    if (run != ScriptFileRun::Ran)
+        return RaiseNotEvaluated(v, path, run == ScriptFileRun::DidNotCompile);
     loaded.push_back(path);
     return 0;
+}
+
+// GetLastCompileError(): the most recent compile error's text, or null before the first.
+SQInteger getLastCompileError(HSQUIRRELVM v) {
+    const std::string& text = ScriptContext::Of(v).lastCompileError;
+    if (text.empty())
+        sq_pushnull(v);
+    else
+        sq_pushstring(v, text.data(), SQInteger(text.size()));
+    return 1;
 }
 
 SQInteger getLoadedScripts(HSQUIRRELVM v) {
@@ -127,4 +151,8 @@ const FunctionEntry kLoadingFunctions[] = {
     {"EvaluateScript", evaluateScript},
     {"RequireScript", requireScript},
     {"GetLoadedScripts", getLoadedScripts},
+    {nullptr, nullptr}};
+
+const FunctionEntry kCompileErrorFunctions[] = {
+    {"GetLastCompileError", getLastCompileError},
     {nullptr, nullptr}};

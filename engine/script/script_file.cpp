@@ -28,25 +28,27 @@ bool CompileFromStream(HSQUIRRELVM v, IStream* stream, const char* sourceName, i
     return SQ_SUCCEEDED(sq_compile(v, ReadSourceByte, &reader, sourceName, SQTrue));
 }
 
-bool RunScriptFile(HSQUIRRELVM v, const std::string& path) {
+ScriptFileRun RunScriptFile(HSQUIRRELVM v, const std::string& path) {
     const SQInteger top = sq_gettop(v);
     // Directories pass the existence test and may even open; they are no script.
-    if (!PathExists(path) || PathIsDirectory(path)) return false;
+    if (!PathExists(path) || PathIsDirectory(path)) return ScriptFileRun::Failed;
     Ref<File> file = OpenFile(path, File::IN);
-    if (!file) return false;
+    if (!file) return ScriptFileRun::Failed;
     if (ReadObject(v, file.get())) {
         if (sq_gettype(v, -1) != OT_CLOSURE) {
             sq_settop(v, top);
-            return false;
+            return ScriptFileRun::Failed;
         }
-    } else if (!file->seek(0, IStream::BEG) ||
-               !CompileFromStream(v, file.get(), file->getName().c_str(), -1)) {
+    } else if (!file->seek(0, IStream::BEG)) {
         sq_settop(v, top);
-        return false;
+        return ScriptFileRun::Failed;
+    } else if (!CompileFromStream(v, file.get(), file->getName().c_str(), -1)) {
+        sq_settop(v, top);
+        return ScriptFileRun::DidNotCompile;
     }
     file = Ref<File>();
     sq_pushroottable(v);
     const bool ok = SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQTrue));
     sq_settop(v, top);
-    return ok;
+    return ok ? ScriptFileRun::Ran : ScriptFileRun::Failed;
 }

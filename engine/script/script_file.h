@@ -11,7 +11,8 @@ bool CompileFromStream(HSQUIRRELVM v, IStream* stream, const char* sourceName, i
 
 // Runs the script file at a normalised virtual path with the root table as `this`: a file
 // holding one serialised closure runs that closure, any other file is compiled as source
-// named by its virtual path. False when the path names no regular file, cannot be opened,
-// holds a value that is no closure, does not compile or raises an uncaught error. The stack
-// is left as it was.
-bool RunScriptFile(HSQUIRRELVM v, const std::string& path);
+// named by its virtual path. Failed when the path names no regular file, cannot be opened,
+// holds a value that is no closure or raises an uncaught error; DidNotCompile when it is
+// source that does not compile (lastCompileError tells why). The stack is left as it was.
+enum class ScriptFileRun { Ran, DidNotCompile, Failed };
+ScriptFileRun RunScriptFile(HSQUIRRELVM v, const std::string& path);

@@ -129,4 +129,5 @@ void RegisterSystem(HSQUIRRELVM v) {
     RegisterFunctions(v, kObjectFunctions, false);
     RegisterFunctions(v, kTimerFunctions, false);
     RegisterConstants(v, kConstants, false);
+    RegisterFunctions(v, kCompileErrorFunctions, false);
 }

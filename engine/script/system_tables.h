@@ -8,3 +8,5 @@ extern const FunctionEntry kLoadingFunctions[];
 extern const FunctionEntry kJsonFunctions[];
 // DumpObject, LoadObject.
 extern const FunctionEntry kObjectFunctions[];
+// Registered after the constants: GetLastCompileError.
+extern const FunctionEntry kCompileErrorFunctions[];

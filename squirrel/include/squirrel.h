@@ -422,6 +422,14 @@ SQUIRREL_API void sq_setstepbudget(HSQUIRRELVM v, SQInteger steps);
 // The steps left, or -1 without a budget.
 SQUIRREL_API SQInteger sq_getstepbudget(HSQUIRRELVM v);
 
+/* interrupting (an extension: stopping a script from outside) */
+// Asks the VM to stop its scripts: where a step of the budget would be charged (a backward
+// jump, a call of a script function, an error a try would catch), in the VM and its threads,
+// the error "Interrupted" is raised, which no try catches; so it is from then on, for good.
+// The error handler sees it before the stack unwinds. Safe to call from any thread and from
+// a signal handler, as long as the VM is open.
+SQUIRREL_API void sq_interrupt(HSQUIRRELVM v);
+
 /* value helpers */
 #define sq_type(o) ((o)._type)
 #define sq_isnumeric(o) ((o)._type & SQOBJECT_NUMERIC)

@@ -112,6 +112,8 @@ void sq_setstepbudget(HSQUIRRELVM v, SQInteger steps) {
 
 SQInteger sq_getstepbudget(HSQUIRRELVM v) { return _ss(v)->_budgeted ? _ss(v)->_stepsleft : -1; }
 
+void sq_interrupt(HSQUIRRELVM v) { _ss(v)->_interrupted.store(true, std::memory_order_relaxed); }
+
 void sq_close(HSQUIRRELVM v) {
   SQSharedState* ss = _ss(v);
   ss->_closing = true;

@@ -1,5 +1,6 @@
 // State shared by a VM and all its threads: strings, registry, constants, delegates, GC list.
 #pragma once
+#include <atomic>
 #include <exception>
 #include <vector>
 #include "sqobject.h"
@@ -52,6 +53,9 @@ struct SQSharedState {
   // one step; once none is left every call and loop iteration fails and no trap catches.
   bool _budgeted = false;
   SQInteger _stepsleft = 0;
+  // sq_interrupt: set from any thread; read where steps are charged.
+  std::atomic<bool> _interrupted{false};
+  static_assert(std::atomic<bool>::is_always_lock_free, "sq_interrupt is used by signal handlers");
   bool _closing = false;
   std::vector<char> _scratchpad;
   SQVM* _rootvm = nullptr;

@@ -195,12 +195,19 @@ bool SQVM::Yield(SQGenerator* g, const SQObjectPtr& val) {
 }
 
 // The handler's own errors are dropped, running out of memory included: the error being
-// handled stays the last error.
+// handled stays the last error. It runs with some headroom past the limits of call depth and
+// native nesting, which the error may have reached.
 void SQVM::CallErrorHandler(const SQObjectPtr& e) {
   if (_errorhandler._type != OT_CLOSURE && _errorhandler._type != OT_NATIVECLOSURE) return;
   SQObjectPtr h = _errorhandler;
   SQObjectPtr err = e;
   SQInteger top = _top;
+  struct InHandler {  // also when the handler runs out of memory
+    bool& flag;
+    bool was;
+    explicit InHandler(bool& f) : flag(f), was(f) { flag = true; }
+    ~InHandler() { flag = was; }
+  } inhandler(_inerrorhandler);
   _nsuppress++;
   try {
     Push(_roottable);
@@ -234,7 +241,7 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
       if (tc[(size_t)i] != -1 && !(tc[(size_t)i] & t)) return Raise_ParamTypeError(i, tc[(size_t)i], _stack[newbase + i]._type);
     }
   }
-  if (_callsstack.size() >= (size_t)SQ_MAX_CALL_DEPTH) return Raise_Error("stack overflow");
+  if (AtLimit(_callsstack.size(), SQ_MAX_CALL_DEPTH)) return Raise_Error("stack overflow");
   SQInteger nouters = (SQInteger)nclosure->_outervalues.size();
   SQInteger prevtop = _top;
   SQInteger newtop = newbase + nargs + nouters;
@@ -295,7 +302,7 @@ bool SQVM::Call(const SQObjectPtr& closure, SQInteger nparams, SQInteger stackba
       return Execute(closure, nparams, stackbase, outres, raiseerror);
     case OT_NATIVECLOSURE: {
       bool suspend = false;
-      if (_nnativecalls + 1 > SQ_MAX_NATIVE_NESTING) return Raise_Error("Native stack overflow");
+      if (AtLimit(_nnativecalls + 1, SQ_MAX_NATIVE_NESTING + 1)) return Raise_Error("Native stack overflow");
       _nnativecalls++;
       bool ok;
       try {
@@ -459,7 +466,7 @@ bool SQVM::CallDebugHook(SQInteger type, SQInteger line) {
 
 bool SQVM::Execute(const SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
                    bool raiseerror, SQExecType et) {
-  if (_nnativecalls + 1 > SQ_MAX_NATIVE_NESTING) return Raise_Error("Native stack overflow");
+  if (AtLimit(_nnativecalls + 1, SQ_MAX_NATIVE_NESTING + 1)) return Raise_Error("Native stack overflow");
   struct NestGuard {
     SQVM* v;
     bool suppress;
@@ -517,6 +524,8 @@ bool SQVM::Execute(const SQObjectPtr& closure, SQInteger nargs, SQInteger stackb
 
 bool SQVM::ChargeStep() {
   SQSharedState* ss = _ss(this);
+  if (Interrupted()) return Raise_Error("Interrupted");
+  if (!_budgeted) return true;
   if (ss->_stepsleft > 0) {
     ss->_stepsleft--;
     return true;
@@ -527,6 +536,7 @@ bool SQVM::ChargeStep() {
 
 bool SQVM::HandleError(bool raiseerror) {
   bool nativeexception = bool(_ss(this)->_nativeexception);
+  bool stepErrorNotified = false;  // the handler has seen the error a failed step raised
   if (!_error_notified && !nativeexception) {
     // the handler sees errors that leave this invocation uncaught
     bool caught = false;
@@ -534,8 +544,17 @@ bool SQVM::HandleError(bool raiseerror) {
       if (_callsstack[k]._ntraps > 0) { caught = true; break; }
       if (_callsstack[k]._root) break;
     }
+    // a try cannot catch it any more: the error becomes the one that says why, and the
+    // handler sees that while the frames are still there
+    bool stepFailed = false;
+    if (caught && !TrapsCatch()) {
+      ChargeStep();
+      caught = false;
+      stepFailed = true;
+    }
     if ((!caught && raiseerror) || _ss(this)->_notifyallexceptions) {
       _error_notified = true;
+      stepErrorNotified = stepFailed;
       CallErrorHandler(_lasterror);
     }
   }
@@ -544,15 +563,26 @@ bool SQVM::HandleError(bool raiseerror) {
   for (;;) {
     // a caught error costs a step: a trap may lead back to code already run
     // (once the budget is spent, a try that would catch turns the error into the budget's)
-    if (ci->_ntraps > 0 && !nativeexception && Step()) {
-      SQVMTrap t = _etraps.back();
-      _etraps.pop_back();
-      ci->_ntraps--;
-      CloseOuters(_stackbase + t._target);
-      ci->_ip = t._ip;
-      STK(t._target) = _lasterror;
-      _error_notified = false;
-      return true;
+    if (ci->_ntraps > 0 && !nativeexception) {
+      if (Step()) {
+        SQVMTrap t = _etraps.back();
+        _etraps.pop_back();
+        ci->_ntraps--;
+        CloseOuters(_stackbase + t._target);
+        ci->_ip = t._ip;
+        STK(t._target) = _lasterror;
+        _error_notified = false;
+        return true;
+      }
+      // The interrupt came after the check above (from another thread, or from a handler
+      // told of the caught error): nothing catches the step's error now, and the handler
+      // sees it, once, while the frames are still there.
+      if (!stepErrorNotified && (raiseerror || _ss(this)->_notifyallexceptions)) {
+        stepErrorNotified = true;
+        _error_notified = true;
+        CallErrorHandler(_lasterror);
+        nativeexception = bool(_ss(this)->_nativeexception);
+      }
     }
     if (ci->_generator) ci->_generator->Kill();
     CloseOuters(_stackbase);

@@ -10,6 +10,9 @@
 #define SQ_SUSPEND_FLAG -666
 #define SQ_MAX_NATIVE_NESTING 200
 #define SQ_MAX_CALL_DEPTH 200000
+// The error handler may go this many frames and native nestings past the two limits above,
+// so that it also runs for the error that reached one of them ("stack overflow").
+#define SQ_ERROR_HANDLER_HEADROOM 16
 #define SQ_MAX_ARRAY_SIZE (1 << 26)  // elements; larger requests fail as out of memory
 
 struct SQCallInfo {
@@ -64,6 +67,7 @@ struct SQVM : public SQCollectable {
   bool _error_notified = false;
   bool _metaerror = false;
   bool _cmpfailed = false;  // the last sq_cmp raised an error  // the last failed Get failed inside a metamethod
+  bool _inerrorhandler = false;  // CallErrorHandler is running the handler
 
   SQVM(SQSharedState* ss);
   ~SQVM() override;
@@ -104,9 +108,13 @@ struct SQVM : public SQCollectable {
   bool RunLoop(SQObjectPtr& outres, bool raiseerror);
   bool HandleError(bool raiseerror);
   SQObjectPtr _genresult;  // generator made by a root-level call of a generator function
-  // Charges one step of the budget (when set); false, with the error raised, when none is left.
-  bool Step() { return !_budgeted || ChargeStep(); }
+  // Charges one step of the budget (when set); false, with the error raised, when none is
+  // left or the VM is interrupted.
+  bool Step() { return !(_budgeted || Interrupted()) || ChargeStep(); }
   bool ChargeStep();
+  bool Interrupted() const { return _sharedstate->_interrupted.load(std::memory_order_relaxed); }
+  // Whether a try may still catch an error: not once the VM is interrupted or its budget spent.
+  bool TrapsCatch() const { return !Interrupted() && !(_budgeted && _sharedstate->_stepsleft <= 0); }
   bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
   bool CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,
                   bool& suspend);
@@ -116,6 +124,11 @@ struct SQVM : public SQCollectable {
   bool CallMeta3(const SQObjectPtr& mm, const SQObjectPtr& self, const SQObject& a, const SQObject& b,
                  SQObjectPtr& outres);
   void CallErrorHandler(const SQObjectPtr& e);
+  // Whether count (of frames or native nestings) is at its limit: past the headroom while
+  // the error handler runs. Checked only once count has reached the limit itself.
+  bool AtLimit(size_t count, size_t limit) const {
+    return count >= limit && (!_inerrorhandler || count >= limit + SQ_ERROR_HANDLER_HEADROOM);
+  }
   // Reports event 'c', 'r' or 'l' of the running closure frame; false if the hook raised.
   bool CallDebugHook(SQInteger type, SQInteger line);
   void SetDebugHook(const SQObjectPtr& hook, SQDEBUGHOOK native) {

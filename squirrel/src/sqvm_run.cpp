@@ -20,12 +20,13 @@
 #define ARG2 (i->_arg2)
 #define ARG3 (i->_arg3)
 #define THROW() goto exception
-// A jump; a backward one is a loop iteration and costs a step when a budget is set.
+// A jump; a backward one is a loop iteration and costs a step when a budget is set (or
+// raises the interrupt).
 #define JUMP(off)                                                   \
   do {                                                              \
     int32_t off_ = (off);                                           \
     ip += off_;                                                     \
-    if (off_ < 0 && _budgeted) goto charge_step;                    \
+    if (off_ < 0 && (_budgeted || Interrupted())) goto charge_step; \
   } while (0)
 
 #if defined(__GNUC__)
@@ -81,7 +82,7 @@ inline void SQVM::ReserveFrame() {
 bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall) {
   if (newtop + 8 > _stacksize) GrowStack(newtop + 8);
   if (!tailcall) {
-    if (_callsstack.size() >= (size_t)SQ_MAX_CALL_DEPTH) return Raise_Error("stack overflow");
+    if (AtLimit(_callsstack.size(), SQ_MAX_CALL_DEPTH)) return Raise_Error("stack overflow");
     SQInteger prevtop = _top;
     ReserveFrame();
     _callsstack.emplace_back();

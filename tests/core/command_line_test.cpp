@@ -25,6 +25,7 @@ struct CommandLineCase {
     const char* dataPath;
     const char* mainScript;
     Args scriptArgs;
+    bool errorScreen = false;
 };
 
 void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
@@ -63,6 +64,7 @@ TEST_P(CommandLineCases, SetsTheFields) {
     EXPECT_EQ(config.dataPath, c.dataPath);
     EXPECT_EQ(config.mainScript, c.mainScript);
     EXPECT_EQ(config.scriptArgs, c.scriptArgs);
+    EXPECT_EQ(config.errorScreen, c.errorScreen);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineCases, ::testing::ValuesIn(kCases),

@@ -11,6 +11,7 @@ struct ConfigCase {
     const char* commonPath;
     const char* dataPath;
     const char* mainScript;
+    bool errorScreen = false;
 };
 
 void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
@@ -28,6 +29,10 @@ const ConfigCase kCases[] = {
     {"second equals cuts", "[Engine]\nMainScript=a=b\n", "common", "data", "a"},
     {"windows path read whole", "[Engine]\nDataPath=C:\\g\\d\n", "common", "C:\\g\\d", "game"},
     {"other keys ignored", "[Engine]\nFoo=bar\n[Other]\nDataPath=z\n", "common", "data", "game"},
+    {"error screen on", "[Engine]\nErrorScreen = 1\n", "common", "data", "game", true},
+    {"error screen off", "[Engine]\nErrorScreen=0\n", "common", "data", "game", false},
+    {"error screen only for 1", "[Engine]\nErrorScreen=yes\n", "common", "data", "game", false},
+    {"error screen in another section", "[Other]\nErrorScreen=1\n", "common", "data", "game", false},
 };
 
 class ConfigCases : public ::testing::TestWithParam<ConfigCase> {};
@@ -40,6 +45,7 @@ TEST_P(ConfigCases, ReadsTheThreeKeys) {
     EXPECT_EQ(config.commonPath, c.commonPath);
     EXPECT_EQ(config.dataPath, c.dataPath);
     EXPECT_EQ(config.mainScript, c.mainScript);
+    EXPECT_EQ(config.errorScreen, c.errorScreen);
     EXPECT_TRUE(config.scriptArgs.empty());
 }
 

@@ -65,6 +65,41 @@ TEST_F(LogFixture, MaxLevelDropsHigherLevels) {
     EXPECT_EQ(ReadFile(path), "Info   : i\nWarning: w\n");
 }
 
+TEST_F(LogFixture, ErrorLinesAreCopiedAndKept) {
+    const std::string copyPath = dir.at("stderr");
+    std::FILE* copy = std::fopen(copyPath.c_str(), "w");
+    ASSERT_NE(copy, nullptr);
+    log.copyErrorsTo(copy);
+    log.write(Info, "i");
+    log.write(Error, "e1");
+    log.write(Warning, "w");
+    log.write(Error, "e2 100%s");
+    EXPECT_EQ(ReadFile(copyPath), "Error  : e1\nError  : e2 100%s\n");  // each copied at once
+    log.setMaxLevel(Warning);
+    log.write(Error, "dropped");
+    log.copyErrorsTo(nullptr);
+    log.setMaxLevel(Debug);
+    log.write(Error, "e3");
+    std::fclose(copy);
+    EXPECT_EQ(ReadFile(copyPath), "Error  : e1\nError  : e2 100%s\n");
+    EXPECT_EQ(ReadFile(path), "Info   : i\nError  : e1\nWarning: w\nError  : e2 100%s\nError  : e3\n");
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{"e1", "e2 100%s", "e3"}));
+}
+
+TEST(Log, ErrorLinesAreCopiedAndKeptWithoutAFile) {
+    TempDir dir;
+    const std::string copyPath = dir.at("stderr");
+    std::FILE* copy = std::fopen(copyPath.c_str(), "w");
+    ASSERT_NE(copy, nullptr);
+    Log log;  // never opened
+    log.copyErrorsTo(copy);
+    log.write(Info, "i");
+    log.write(Error, "e");
+    std::fclose(copy);
+    EXPECT_EQ(ReadFile(copyPath), "Error  : e\n");
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"e"});
+}
+
 TEST_F(LogFixture, OpeningAgainTruncatesAndSwitchesFiles) {
     log.write(Info, "old");
     const std::string other = dir.at("other.log");

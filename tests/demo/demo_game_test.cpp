@@ -277,8 +277,8 @@ TEST_F(DemoGame, ANewBestScoreAsksForTheNameAndKeepsIt) {
 
 TEST_F(DemoGame, QuitRequestEndsTheGameCleanly) {
     if (std::system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
-    // SDL turns SIGTERM into the same quit request as the window's close button, which the
-    // game sees as APP_QUIT_EVENT. The engine's process id comes from its window.
+    // The engine turns SIGTERM into the same quit request as the window's close button, which
+    // the game sees as APP_QUIT_EVENT. The engine's process id comes from its window.
     std::vector<std::string> args = {"-arg", "frames=3000", "-arg", "capture=shot.png"};
     for (const std::string& a : soundArgs()) args.push_back(a);
     std::future<RunResult> running =

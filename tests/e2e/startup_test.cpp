@@ -215,16 +215,61 @@ TEST_F(Startup, UnwritableStartDirectory) {
 }
 
 TEST_F(Startup, FailedVideoStartStopsStartUp) {
-    game.makeDir("data");
-    RunOptions options;
-    options.env = {"DISPLAY=", "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="};
-    const RunResult run = game.run({}, options);
-    EXPECT_TRUE(run.exitedCleanly());
-    const Lines lines = run.logLines();
-    ASSERT_GE(lines.size(), 5u) << run.log;
-    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 4), Lines(kStartLines.begin(), kStartLines.begin() + 4));
-    EXPECT_EQ(lines.back(), "Error  : Could not initialize video") << run.log;
-    EXPECT_EQ(run.log.find("Initialize audio"), std::string::npos);
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+        const char* reason;  // the line before "Could not initialize video", or null
+    } cases[] = {
+        {"x11 asked for, no display", {"DISPLAY=", "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="}, nullptr},
+        // SDL would take its offscreen driver and the game would run unseen.
+        {"no driver asked for, no display", {"DISPLAY=", "SDL_VIDEODRIVER=", "WAYLAND_DISPLAY="},
+         "Error  : No display: SDL would use its 'offscreen' video driver (set "
+         "SDL_VIDEODRIVER=offscreen to run without a display)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineGame fresh;
+        fresh.makeDir("data");
+        RunOptions options;
+        options.env = c.env;
+        const RunResult run = fresh.run({}, options);
+        EXPECT_TRUE(run.exitedCleanly());
+        const Lines lines = run.logLines();
+        ASSERT_GE(lines.size(), 5u) << run.log;
+        EXPECT_EQ(Lines(lines.begin(), lines.begin() + 4), Lines(kStartLines.begin(), kStartLines.begin() + 4));
+        EXPECT_EQ(lines.back(), "Error  : Could not initialize video") << run.log;
+        if (c.reason) {
+            EXPECT_EQ(lines[lines.size() - 2], c.reason) << run.log;
+        }
+        EXPECT_EQ(run.log.find("Initialize audio"), std::string::npos);
+    }
+}
+
+TEST_F(Startup, TheOffscreenDriverRunsAGameWhenAskedForOrWithAWarning) {
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+        const char* warning;  // the line after "Initialize video", or null
+    } cases[] = {
+        {"asked for", {"DISPLAY=", "SDL_VIDEODRIVER=offscreen", "WAYLAND_DISPLAY="}, nullptr},
+        {"a named display that does not answer", {"DISPLAY=:9999", "SDL_VIDEODRIVER=", "WAYLAND_DISPLAY="},
+         "Warning: Could not reach the display ':9999': SDL uses its 'offscreen' video driver, and nothing is "
+         "shown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineGame fresh;
+        fresh.writeFile("data/game.nut", "function main() { OpenWindow(64, 48, false); print(\"drawn\"); }");
+        RunOptions options;
+        options.env = c.env;
+        const RunResult run = fresh.run({}, options);
+        EXPECT_TRUE(run.exitedCleanly());
+        EXPECT_EQ(run.logLines().back(), "Info   : Run game") << run.log;
+        EXPECT_EQ(run.output, "drawn\n");
+        const bool warned = run.log.find("Info   : Initialize video\n" + std::string(c.warning ? c.warning : "") +
+                                         (c.warning ? "\n" : "") + "Info   : Initialize audio") != std::string::npos;
+        EXPECT_TRUE(warned) << run.log;
+    }
 }
 
 TEST_F(Startup, FailedAudioStartStopsStartUp) {

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pty.h>
+#include <termios.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -56,11 +58,12 @@ std::vector<char*> CStrings(std::vector<std::string>& strings) {
     return pointers;
 }
 
-// Runs in the forked child; only async-signal-safe calls until exec.
+// Runs in the forked child; only async-signal-safe calls until exec. stdout goes to the
+// terminal when one is given (>= 0), else to outPath.
 [[noreturn]] void ExecEngine(const std::string& startDir, char** argv, char** envp,
                              const std::string& outPath, const std::string& errPath,
-                             bool unprivileged) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                             bool unprivileged, int terminal) {
+    const int out = terminal >= 0 ? terminal : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0) _exit(126);
@@ -94,53 +97,109 @@ std::vector<std::string> RunResult::logLines() const {
     return lines;
 }
 
-RunResult RunEngine(const std::string& startDir, const std::vector<std::string>& args,
-                    const RunOptions& options, const std::string& captureDir) {
+RunningEngine::RunningEngine(const std::string& startDir, const std::vector<std::string>& args,
+                             const RunOptions& options, const std::string& captureDir)
+    : startDir_(startDir),
+      gameDir_(!options.gameDir.empty() && options.gameDir[0] == '/' ? options.gameDir
+                                                                      : startDir + "/" + options.gameDir),
+      outPath_(captureDir + "/engine.stdout"),
+      errPath_(captureDir + "/engine.stderr"),
+      timeoutSeconds_(options.timeoutSeconds) {
     std::vector<std::string> argStrings = {EnginePath()};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<std::string> envStrings = BuildEnvironment(options.env);
     std::vector<char*> argv = CStrings(argStrings);
     std::vector<char*> envp = CStrings(envStrings);
-    const std::string outPath = captureDir + "/engine.stdout";
-    const std::string errPath = captureDir + "/engine.stderr";
+    int terminalSlave = -1;
+    if (options.stdoutIsTerminal) {
+        if (openpty(&terminal_, &terminalSlave, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        termios raw{};
+        tcgetattr(terminalSlave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(terminalSlave, TCSANOW, &raw);
+        fcntl(terminal_, F_SETFL, O_NONBLOCK);
+    }
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0)
+        ExecEngine(startDir, argv.data(), envp.data(), outPath_, errPath_, options.unprivileged,
+                   terminalSlave);
+    if (terminalSlave >= 0) close(terminalSlave);
+}
 
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) ExecEngine(startDir, argv.data(), envp.data(), outPath, errPath, options.unprivileged);
+void RunningEngine::readTerminal() {
+    if (terminal_ < 0) return;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(terminal_, buffer, sizeof buffer)) > 0) terminalText_.append(buffer, size_t(n));
+}
 
+RunningEngine::~RunningEngine() {
+    if (!reaped_) {
+        kill(-pid_, SIGKILL);
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+    }
+    if (terminal_ >= 0) close(terminal_);
+}
+
+bool RunningEngine::signal(int number) const { return !reaped_ && kill(pid_, number) == 0; }
+
+std::string RunningEngine::stderrSoFar() const { return ReadFile(errPath_); }
+
+bool RunningEngine::ended() {
+    if (reaped_) return true;
+    const pid_t done = waitpid(pid_, &status_, WNOHANG);
+    if (done == pid_) reaped_ = true;
+    return reaped_;
+}
+
+RunResult RunningEngine::wait() {
     RunResult result;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
+    while (!ended()) {
+        readTerminal();  // a full terminal would hold the engine up
         if (std::chrono::steady_clock::now() > deadline) {
             result.timedOut = true;
-            kill(-pid, SIGKILL);
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            kill(-pid_, SIGKILL);
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status_, 0);
+            reaped_ = true;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    if (WIFEXITED(status_)) result.exitCode = WEXITSTATUS(status_);
+    if (WIFSIGNALED(status_)) result.signal = WTERMSIG(status_);
 
-    const std::string logPath = startDir + "/engine.log";
+    const std::string logPath = startDir_ + "/engine.log";
     result.logExists = FileExists(logPath);
     result.log = ReadFile(logPath);
-    const std::string gameDir =
-        !options.gameDir.empty() && options.gameDir[0] == '/' ? options.gameDir : startDir + "/" + options.gameDir;
-    result.output = ReadFile(gameDir + "/output.txt");
-    result.stdoutText = ReadFile(outPath);
-    result.stderrText = ReadFile(errPath);
+    result.output = ReadFile(gameDir_ + "/output.txt");
+    readTerminal();
+    result.stdoutText = terminal_ >= 0 ? terminalText_ : ReadFile(outPath_);
+    result.stderrText = ReadFile(errPath_);
     // In the sanitizer build every run is checked, whatever the test itself looks at.
     for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: "}) {
         if (result.stderrText.find(report) != std::string::npos)
             ADD_FAILURE() << "the engine reported a sanitizer error:\n" << result.stderrText;
     }
     return result;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int limitSeconds) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+RunResult RunEngine(const std::string& startDir, const std::vector<std::string>& args,
+                    const RunOptions& options, const std::string& captureDir) {
+    return RunningEngine(startDir, args, options, captureDir).wait();
 }
 
 EngineGame::EngineGame() : startDir_(root_.at("start")) { root_.makeDir("start"); }
@@ -159,6 +218,12 @@ RunResult EngineGame::run(const std::vector<std::string>& args, const RunOptions
     // An unprivileged engine must be able to reach the start directory inside the root.
     if (options.unprivileged) chmod(root_.path().c_str(), 0755);
     return RunEngine(startDir_, args, options, root_.path());
+}
+
+std::unique_ptr<RunningEngine> EngineGame::start(const std::vector<std::string>& args,
+                                                 const RunOptions& options) const {
+    if (options.unprivileged) chmod(root_.path().c_str(), 0755);
+    return std::make_unique<RunningEngine>(startDir_, args, options, root_.path());
 }
 
 }  // namespace testing_support

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,9 @@ struct RunOptions {
     // When the test runs as root, run the engine as user and group 65534 (nobody), so that
     // permission bits apply to it.
     bool unprivileged = false;
+    // Standard output on a pseudo-terminal (raw, so newlines stay as they are) instead of a
+    // file; stdoutText is what reached it.
+    bool stdoutIsTerminal = false;
 };
 
 struct RunResult {
@@ -47,6 +52,46 @@ struct RunResult {
     bool exitedCleanly() const { return !timedOut && signal == 0 && exitCode == 0; }
 };
 
+// The engine started in the background, for tests that act on it while it runs (send it
+// signals, wait for what it writes). Destroying it kills a run nobody waited for.
+//
+//   auto engine = game.start({}, options);
+//   ASSERT_TRUE(WaitUntil([&] { return game.exists("data/ready.txt"); }));
+//   engine.signal(SIGINT);
+//   RunResult run = engine.wait();
+class RunningEngine {
+public:
+    RunningEngine(const std::string& startDir, const std::vector<std::string>& args,
+                  const RunOptions& options, const std::string& captureDir);
+    ~RunningEngine();
+    RunningEngine(const RunningEngine&) = delete;
+    RunningEngine& operator=(const RunningEngine&) = delete;
+
+    bool signal(int number) const;
+    int pid() const { return pid_; }
+    // What the engine has written to its stderr so far.
+    std::string stderrSoFar() const;
+    // Whether it has ended (the result is then ready for wait()).
+    bool ended();
+    // Waits until it ends, killing it after options.timeoutSeconds, and collects the result.
+    RunResult wait();
+
+private:
+    void readTerminal();
+
+    std::string startDir_, gameDir_, outPath_, errPath_;
+    int timeoutSeconds_;
+    int terminal_ = -1;  // the pseudo-terminal's master side, when stdout is one
+    std::string terminalText_;
+    int pid_ = -1;
+    bool reaped_ = false;
+    int status_ = 0;
+};
+
+// Polls the condition until it holds, for up to limitSeconds (only against a hang); whether
+// it held.
+bool WaitUntil(const std::function<bool()>& condition, int limitSeconds = 60);
+
 // A temporary start directory. The engine's stdout and stderr are kept outside it, so it
 // holds only what the test and the engine put there.
 class EngineGame {
@@ -61,6 +106,9 @@ public:
     bool exists(const std::string& relative) const;
     // Runs the engine in the start directory with these arguments (after argv[0]).
     RunResult run(const std::vector<std::string>& args = {}, const RunOptions& options = {}) const;
+    // Starts it in the background.
+    std::unique_ptr<RunningEngine> start(const std::vector<std::string>& args = {},
+                                         const RunOptions& options = {}) const;
 
 private:
     TempDir root_;

@@ -309,3 +309,60 @@ TEST(Limits, AreCatchableErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the error handler saw: the error and how many frames were below it.
+std::string g_limit_error;
+SQInteger g_limit_frames = 0;
+
+SQInteger LimitHandler(HSQUIRRELVM v) {
+  const SQChar* s = "<not a string>";
+  sq_getstring(v, 2, &s);
+  g_limit_error = s;
+  SQStackInfos si;
+  g_limit_frames = 0;
+  while (SQ_SUCCEEDED(sq_stackinfos(v, g_limit_frames, &si))) g_limit_frames++;
+  return 0;
+}
+
+// The error handler also runs for the error that reached a limit, with every frame still
+// there, whether it is native or a script function.
+TEST(Limits, UncaughtLimitErrorsReachTheErrorHandler) {
+  struct Case {
+    const char* src;
+    const char* error;
+    SQInteger minFrames;  // frames the handler sees at least (itself included)
+  } cases[] = {
+      {"function f(n) { return f(n + 1) + 1; } f(0);", "stack overflow", 200000},
+      // each call() is a native making a call that raises, nested until the limit
+      {"function f() { f.call(this); } f();", "Native stack overflow", 2 * 199},
+  };
+  for (const Case& c : cases) {
+    for (bool native : {true, false}) {
+      SCOPED_TRACE(std::string(c.src) + (native ? " (native handler)" : " (script handler)"));
+      HSQUIRRELVM v = sq_open(1024);
+      g_limit_error.clear();
+      g_limit_frames = 0;
+      sq_pushroottable(v);
+      sq_pushstring(v, "record", -1);
+      sq_newclosure(v, LimitHandler, 0);
+      sq_newslot(v, -3, SQFalse);
+      sq_poptop(v);
+      std::string src = native ? "" : "seterrorhandler(function(e) { record(e); });";
+      src += c.src;
+      if (native) {
+        sq_newclosure(v, LimitHandler, 0);
+        sq_seterrorhandler(v);
+      }
+      ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), -1, "limits.nut", SQFalse)));
+      sq_pushroottable(v);
+      EXPECT_TRUE(SQ_FAILED(sq_call(v, 1, SQFalse, SQTrue)));
+      EXPECT_EQ(g_limit_error, c.error);
+      EXPECT_GE(g_limit_frames, c.minFrames);
+      sq_close(v);
+    }
+  }
+}
+
+}  // namespace

@@ -1,4 +1,6 @@
 function main() {
+    expect("no compile error yet", GetLastCompileError(), null);
+
     // CompileString
     expect("compile string", CompileString("return 1")(), 1);
     expect("uses this", CompileString("return x").call({x = 7}), 7);
@@ -118,6 +120,17 @@ function main() {
         [@() CompileStream(b, "x", "a"), "CompileStream", "Invalid argument 3 'count', expected a integer"],
     ];
     foreach (i, c in failures) expectError("failure " + i, c[0], c[1], c[2]);
+
+    // The compiler's message behind a failed load, for a game that reloads code
+    try { RequireScript("bad_syntax"); } catch (e) {}
+    expect("compile error of a required file", GetLastCompileError(),
+           "Compile error in '/data/bad_syntax.nut' line 1 (11): expression expected");
+    try { EvaluateScript("throws.nut"); } catch (e) {}
+    expect("a run-time failure keeps it", GetLastCompileError(),
+           "Compile error in '/data/bad_syntax.nut' line 1 (11): expression expected");
+    try { CompileString("\nreturn (", "reloaded"); } catch (e) {}
+    expect("the latest compile error", GetLastCompileError().find("Compile error in 'reloaded' line 2 ("), 0);
+    expect("extra arguments are ignored", GetLastCompileError.call(this, 1) != null, true);
     expect("failed requires not listed", GetLoadedScripts().len(), 4);
 
     RequireScript("cycle_c");
