@@ -72,8 +72,9 @@ HSQUIRRELVM sq_open(SQInteger initialstacksize) {
 HSQUIRRELVM sq_newthread(HSQUIRRELVM friendvm, SQInteger initialstacksize) {
   SQSharedState* ss = _ss(friendvm);
   SQVM* v = new SQVM(ss);
+  SQObjectPtr keep(v);  // frees the thread if it cannot be set up
   v->Init(friendvm, initialstacksize);
-  friendvm->Push(SQObjectPtr(v));
+  friendvm->Push(keep);
   return v;
 }
 
@@ -150,6 +151,8 @@ void sq_close(HSQUIRRELVM v) {
   for (int i = 0; i < MT_LAST; i++) ss->_metamethodnames[i].Null();
   ss->_constructorname.Null();
   ss->_emptystring.Null();
+  ss->_outofmemorytext.Null();
+  ss->_nativeexceptiontext.Null();
   delete v;
   ss->_strings.~SQStringTable();
   new (&ss->_strings) SQStringTable();

@@ -1,15 +1,16 @@
 // Arrays, user data and weak references.
 #pragma once
+#include <memory>
 #include <vector>
 #include "sqobject.h"
 
 struct SQArray : public SQCollectable {
   std::vector<SQObjectPtr> _values;
   static SQArray* Create(SQSharedState* ss, SQInteger n) {
-    SQArray* a = new SQArray();
+    std::unique_ptr<SQArray> a(new SQArray());  // freed if its values cannot be had
     a->_values.resize((size_t)n);
     a->Link(ss);
-    return a;
+    return a.release();
   }
   void Release() override { Unlink(); delete this; }
   void Traverse(GCVisitor& v) override { for (auto& o : _values) v.Visit(o); }

@@ -1,5 +1,6 @@
 // Script closures, native closures, captured variables (outers) and generators.
 #pragma once
+#include <memory>
 #include <vector>
 #include "sqobject.h"
 #include "sqfuncproto.h"
@@ -31,13 +32,13 @@ struct SQClosure : public SQCollectable {
   std::vector<SQObjectPtr> _outervalues;
   std::vector<SQObjectPtr> _defaultparams;
   static SQClosure* Create(SQSharedState* ss, SQFunctionProto* fp, const SQObjectPtr& root) {
-    SQClosure* c = new SQClosure();
+    std::unique_ptr<SQClosure> c(new SQClosure());  // freed if its vectors cannot be had
     c->_function = fp;
     c->_root = root;
     c->_outervalues.resize(fp->_outervalues.size());
     c->_defaultparams.resize(fp->_defaultparams.size());
     c->Link(ss);
-    return c;
+    return c.release();
   }
   SQFunctionProto* proto() const { return _funcproto(_function); }
   ~SQClosure() override;
@@ -57,11 +58,11 @@ struct SQNativeClosure : public SQCollectable {
   std::vector<SQInteger> _typecheck;
   SQInteger _nparamscheck = 0;
   static SQNativeClosure* Create(SQSharedState* ss, SQFUNCTION f, SQInteger nouters) {
-    SQNativeClosure* c = new SQNativeClosure();
+    std::unique_ptr<SQNativeClosure> c(new SQNativeClosure());
     c->_function = f;
     c->_outervalues.resize((size_t)nouters);
     c->Link(ss);
-    return c;
+    return c.release();
   }
   void Release() override { Unlink(); delete this; }
   void Traverse(GCVisitor& v) override {

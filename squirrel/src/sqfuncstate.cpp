@@ -1,4 +1,5 @@
 #include "sqfuncstate.h"
+#include <memory>
 #include "sqstate.h"
 
 SQFuncState::SQFuncState(SQSharedState* ss, SQFuncState* parent, bool* err)
@@ -114,7 +115,7 @@ SQInteger SQFuncState::GetLiteral(const SQObject& o) {
 }
 
 SQFunctionProto* SQFuncState::BuildProto() {
-  SQFunctionProto* p = new SQFunctionProto();
+  std::unique_ptr<SQFunctionProto> p(new SQFunctionProto());  // freed if a copy fails
   p->_name = _name;
   p->_sourcename = _sourcename;
   p->_instructions = _instructions;
@@ -129,5 +130,5 @@ SQFunctionProto* SQFuncState::BuildProto() {
   p->_stacksize = _stacksize + 1;
   p->_varparams = _varparams;
   p->_bgenerator = _bgenerator;
-  return p;
+  return p.release();
 }

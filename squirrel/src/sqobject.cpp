@@ -1,5 +1,6 @@
 // Life cycle of heap objects: release, weak references, cloning, classes and instances.
 #include <cstdlib>
+#include <memory>
 #include <vector>
 #include "sqarray.h"
 #include "sqclass.h"
@@ -27,23 +28,29 @@ SQWeakRef* SQRefCounted::GetWeakRef(SQObjectType type) {
 
 namespace {
 // Releasing a long chain of objects recursively would exhaust the C stack: past a small
-// depth, objects are queued and freed by the outermost release.
+// depth, collectable objects are unlinked and queued through their own chain pointer, and the
+// outermost release frees them. Queueing takes no memory, so releasing works when none is
+// left. (Only collectables can hold long chains: strings and weak references hold nothing,
+// and function prototypes nest no deeper than the compiler and the stream reader allow.)
 thread_local int g_release_depth = 0;
-thread_local std::vector<SQRefCounted*>* g_release_queue = nullptr;
+thread_local SQCollectable* g_release_queue = nullptr;
 }  // namespace
 
 void sq_releaseref(SQRefCounted* p) {
-  if (g_release_depth >= 64) {
-    if (!g_release_queue) g_release_queue = new std::vector<SQRefCounted*>();
-    g_release_queue->push_back(p);
+  if (g_release_depth >= 64 && p->_collectable) {
+    SQCollectable* c = static_cast<SQCollectable*>(p);
+    c->Unlink();
+    c->_gcnext = g_release_queue;
+    g_release_queue = c;
     return;
   }
   g_release_depth++;
   p->Release();
-  if (g_release_depth == 1 && g_release_queue) {
-    while (!g_release_queue->empty()) {
-      SQRefCounted* q = g_release_queue->back();
-      g_release_queue->pop_back();
+  if (g_release_depth == 1) {
+    while (g_release_queue) {
+      SQCollectable* q = g_release_queue;
+      g_release_queue = q->_gcnext;
+      q->_gcnext = nullptr;
       q->Release();
     }
   }
@@ -208,7 +215,7 @@ void SQGenerator::Finalize() {
 
 // ---------- classes ----------
 SQClass* SQClass::Create(SQSharedState* ss, SQClass* base) {
-  SQClass* c = new SQClass();
+  std::unique_ptr<SQClass> c(new SQClass());  // freed if its members cannot be copied
   c->_members = SQTable::Create(ss, 0);
   c->_members->_uiRef++;
   if (base) {
@@ -227,7 +234,7 @@ SQClass* SQClass::Create(SQSharedState* ss, SQClass* base) {
     c->_constructoridx = base->_constructoridx;
   }
   c->Link(ss);
-  return c;
+  return c.release();
 }
 SQClass::~SQClass() {
   if (_members && --_members->_uiRef == 0) sq_releaseref(_members);
@@ -350,20 +357,20 @@ SQInstance* SQClass::CreateInstance() {
 
 // ---------- instances ----------
 SQInstance* SQInstance::Create(SQSharedState* ss, SQClass* c) {
-  SQInstance* i = new SQInstance();
+  std::unique_ptr<SQInstance> i(new SQInstance());  // freed if its values cannot be had
   i->_class = c;
   c->_uiRef++;
   i->_values.resize(c->_defaultvalues.size());
   for (size_t n = 0; n < c->_defaultvalues.size(); n++) i->_values[n] = c->_defaultvalues[n].val;
-  i->_hook = c->_hook;
   if (c->_udsize > 0) {
     i->_udata = (unsigned char*)calloc(1, (size_t)c->_udsize);
-    if (!i->_udata) { delete i; throw std::bad_alloc(); }
+    if (!i->_udata) throw std::bad_alloc();
     i->_memsize = c->_udsize;
     i->_userpointer = i->_udata;
   }
+  i->_hook = c->_hook;  // last: a hook must only see a complete instance
   i->Link(ss);
-  return i;
+  return i.release();
 }
 SQInstance::~SQInstance() {
   free(_udata);

@@ -14,6 +14,7 @@ struct GCVisitor;
 
 struct SQRefCounted {
   SQUnsignedInteger _uiRef = 0;
+  bool _collectable = false;  // an SQCollectable
   SQWeakRef* _weakref = nullptr;
   SQRefCounted() = default;
   SQRefCounted(const SQRefCounted&) = delete;
@@ -28,6 +29,7 @@ struct SQRefCounted {
 // Heap objects that can take part in reference cycles: linked into the shared state's list
 // so the cycle collector can find them.
 struct SQCollectable : public SQRefCounted {
+  SQCollectable() { _collectable = true; }
   SQCollectable* _gcnext = nullptr;
   SQCollectable* _gcprev = nullptr;
   SQSharedState* _sharedstate = nullptr;

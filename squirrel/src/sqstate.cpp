@@ -10,6 +10,8 @@ void SQSharedState::Init() {
   for (int i = 0; i < MT_LAST; i++) _metamethodnames[i] = SQObjectPtr(Str(names[i]));
   _constructorname = SQObjectPtr(Str("constructor"));
   _emptystring = SQObjectPtr(Str(""));
+  _outofmemorytext = SQObjectPtr(Str("out of memory"));
+  _nativeexceptiontext = SQObjectPtr(Str("native exception"));
   _registry = SQObjectPtr(SQTable::Create(this, 0));
   _consts = SQObjectPtr(SQTable::Create(this, 0));
   SQObjectPtr* dds[] = {&_table_default_delegate, &_array_default_delegate, &_string_default_delegate,

@@ -22,6 +22,10 @@ struct SQSharedState {
   SQObjectPtr _metamethodnames[MT_LAST];
   SQObjectPtr _constructorname;
   SQObjectPtr _emptystring;
+  // Error texts made in advance: raising them allocates nothing, so they can be raised when
+  // memory has run out.
+  SQObjectPtr _outofmemorytext;
+  SQObjectPtr _nativeexceptiontext;
   // default delegates
   SQObjectPtr _table_default_delegate;
   SQObjectPtr _array_default_delegate;

@@ -3,13 +3,15 @@
 #include <new>
 #include "sqstate.h"
 
-SQStringTable::SQStringTable() { Resize(256); }
+SQStringTable::SQStringTable() {
+  if (!Resize(256)) throw std::bad_alloc();
+}
 
 SQStringTable::~SQStringTable() { std::free(_buckets); }
 
-void SQStringTable::Resize(SQUnsignedInteger n) {
+bool SQStringTable::Resize(SQUnsignedInteger n) {
   SQString** nb = (SQString**)std::calloc(n, sizeof(SQString*));
-  if (!nb) throw std::bad_alloc();
+  if (!nb) return false;
   for (SQUnsignedInteger i = 0; i < _numbuckets; i++) {
     SQString* s = _buckets[i];
     while (s) {
@@ -23,6 +25,7 @@ void SQStringTable::Resize(SQUnsignedInteger n) {
   std::free(_buckets);
   _buckets = nb;
   _numbuckets = n;
+  return true;
 }
 
 SQString* SQStringTable::Add(SQSharedState* ss, const char* s, SQInteger len) {
@@ -43,6 +46,7 @@ SQString* SQStringTable::Add(SQSharedState* ss, const char* s, SQInteger len) {
   ns->_val[len] = 0;
   ns->_next = _buckets[b];
   _buckets[b] = ns;
+  // the string is in the table already: without memory for more buckets the chains grow
   if (++_count > _numbuckets) Resize(_numbuckets * 2);
   return ns;
 }

@@ -38,5 +38,5 @@ struct SQStringTable {
   ~SQStringTable();
   SQString* Add(SQSharedState* ss, const char* s, SQInteger len);
   void Remove(SQString* s);
-  void Resize(SQUnsignedInteger n);
+  bool Resize(SQUnsignedInteger n);  // false, leaving the table as it was, without memory
 };

@@ -1,14 +1,15 @@
 #include "sqtable.h"
 #include <cstdlib>
+#include <memory>
 #include "sqstate.h"
 
 SQTable* SQTable::Create(SQSharedState* ss, SQInteger ninitialsize) {
-  SQTable* t = new SQTable();
+  std::unique_ptr<SQTable> t(new SQTable());  // freed if its nodes cannot be had
   SQInteger n = 4;
   while (n < ninitialsize) n <<= 1;
   t->AllocNodes(n);
   t->Link(ss);
-  return t;
+  return t.release();
 }
 
 void SQTable::AllocNodes(SQInteger n) {

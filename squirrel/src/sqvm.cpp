@@ -152,7 +152,9 @@ bool SQVM::Yield(SQGenerator* g, const SQObjectPtr& val) {
   (void)val;
   SQFunctionProto* f = _closure(ci->_closure)->proto();
   SQInteger size = f->_stacksize;
+  // memory first: once values move into the generator, nothing may fail
   g->_stack.resize((size_t)size);
+  g->_etraps.reserve((size_t)ci->_ntraps);
   for (SQInteger i = 0; i < size; i++) g->_stack[(size_t)i] = std::move(_stack[_stackbase + i]);
   g->_stack[0].Null();
   // the frame's traps travel with the generator
@@ -192,24 +194,30 @@ bool SQVM::Yield(SQGenerator* g, const SQObjectPtr& val) {
   return true;
 }
 
+// The handler's own errors are dropped, running out of memory included: the error being
+// handled stays the last error.
 void SQVM::CallErrorHandler(const SQObjectPtr& e) {
   if (_errorhandler._type != OT_CLOSURE && _errorhandler._type != OT_NATIVECLOSURE) return;
   SQObjectPtr h = _errorhandler;
   SQObjectPtr err = e;
-  Push(_roottable);
-  Push(err);
-  SQObjectPtr r;
+  SQInteger top = _top;
   _nsuppress++;
-  Call(h, 2, _top - 2, r, false);
+  try {
+    Push(_roottable);
+    Push(err);
+    SQObjectPtr r;
+    Call(h, 2, top, r, false);
+  } catch (const std::bad_alloc&) {
+  }
   _nsuppress--;
-  Pop(2);
+  while (_top > top) Pop();
   _lasterror = err;
 }
 
 // Unwinds the script (no catch block runs) so that the outermost sq_call can rethrow.
 static void PendNativeException(SQVM* v) {
   _ss(v)->_nativeexception = std::current_exception();
-  v->Raise_Error("native exception");
+  v->Raise_ErrorObj(_ss(v)->_nativeexceptiontext);
 }
 
 bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval, bool& suspend) {
@@ -249,7 +257,7 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
   } catch (const std::bad_alloc& e) {
     // The library's own allocations failing is a script error; a type of the embedding
     // program's (derived from bad_alloc) is its own failure and goes back to it.
-    if (typeid(e) == typeid(std::bad_alloc)) Raise_Error("out of memory");
+    if (typeid(e) == typeid(std::bad_alloc)) Raise_OutOfMemory();
     else PendNativeException(this);
     ret = SQ_ERROR;
   } catch (...) {
@@ -286,10 +294,15 @@ bool SQVM::Call(const SQObjectPtr& closure, SQInteger nparams, SQInteger stackba
     case OT_CLOSURE:
       return Execute(closure, nparams, stackbase, outres, raiseerror);
     case OT_NATIVECLOSURE: {
-      bool suspend;
+      bool suspend = false;
       if (_nnativecalls + 1 > SQ_MAX_NATIVE_NESTING) return Raise_Error("Native stack overflow");
       _nnativecalls++;
-      bool ok = CallNative(_nativeclosure(closure), nparams, stackbase, outres, suspend);
+      bool ok;
+      try {
+        ok = CallNative(_nativeclosure(closure), nparams, stackbase, outres, suspend);
+      } catch (const std::bad_alloc&) {  // no room for its frame
+        ok = Raise_OutOfMemory();
+      }
       _nnativecalls--;
       if (ok && suspend) return Raise_Error("cannot suspend through native calls/metamethods");
       if (!ok && raiseerror && !_error_notified && !_ss(this)->_nativeexception) {
@@ -371,6 +384,7 @@ bool SQVM::PushGeneratorFrame(SQGenerator* g, SQInteger base, SQInteger target) 
   SQObjectPtr clo = g->_closure;
   SQFunctionProto* f = _closure(clo)->proto();
   SQInteger size = (SQInteger)g->_stack.size();
+  _etraps.reserve(_etraps.size() + g->_etraps.size());  // before anything moves
   if (!EnterFrame(base, base + f->_stacksize, false)) return false;
   for (SQInteger i = 0; i < size; i++) _stack[base + i] = std::move(g->_stack[(size_t)i]);
   if (g->_this_weak._type == OT_WEAKREF) _stack[base] = *(SQObjectPtr*)&_weakref(g->_this_weak)->_obj;
@@ -414,7 +428,11 @@ bool SQVM::CallDebugHook(SQInteger type, SQInteger line) {
   SQFunctionProto* f = _closure(ci->_closure)->proto();
   const SQChar* src = f->_sourcename._type == OT_STRING ? _string(f->_sourcename)->_val : nullptr;
   const SQChar* fname = f->_name._type == OT_STRING ? _string(f->_name)->_val : nullptr;
-  _inhook = true;
+  struct InHook {  // also when the hook runs out of memory
+    bool& flag;
+    explicit InHook(bool& f) : flag(f) { flag = true; }
+    ~InHook() { flag = false; }
+  } inhook(_inhook);
   bool ok = true;
   if (_nativedebughook) {
     _hookthrew = false;
@@ -425,16 +443,17 @@ bool SQVM::CallDebugHook(SQInteger type, SQInteger line) {
     // hook(event, source, line, function name) with the root table as 'this'
     SQObjectPtr hook = _debughook, res;
     SQInteger top = _top;
-    EnsureStack(5);
+    SQObjectPtr srcname = src ? SQObjectPtr(_ss(this)->Str(src)) : SQObjectPtr();
+    SQObjectPtr funcname = fname ? SQObjectPtr(_ss(this)->Str(fname)) : SQObjectPtr();
+    EnsureStack(5);  // allocations before the pushes: a failure leaves the stack as it was
     Push(_roottable);
     Push(SQObjectPtr(type));
-    Push(src ? SQObjectPtr(_ss(this)->Str(src)) : SQObjectPtr());
+    Push(srcname);
     Push(SQObjectPtr(line));
-    Push(fname ? SQObjectPtr(_ss(this)->Str(fname)) : SQObjectPtr());
+    Push(funcname);
     ok = Call(hook, 5, top, res, false);
     while (_top > top) Pop();
   }
-  _inhook = false;
   return ok;
 }
 
@@ -457,7 +476,13 @@ bool SQVM::Execute(const SQObjectPtr& closure, SQInteger nargs, SQInteger stackb
   switch (et) {
     case ET_CALL: {
       SQClosure* c = _closure(closure);
-      if (!StartCall(c, -1, nargs, stackbase, false)) {
+      bool started;
+      try {
+        started = StartCall(c, -1, nargs, stackbase, false);
+      } catch (const std::bad_alloc&) {
+        started = Raise_OutOfMemory();
+      }
+      if (!started) {
         if (raiseerror && !_error_notified) {
           _error_notified = true;
           CallErrorHandler(_lasterror);
@@ -473,10 +498,17 @@ bool SQVM::Execute(const SQObjectPtr& closure, SQInteger nargs, SQInteger stackb
       _pendingcallhook = _hooked;
       break;
     }
-    case ET_RESUME_GENERATOR:
-      if (!PushGeneratorFrame(_generator(closure), stackbase, -1)) return false;
+    case ET_RESUME_GENERATOR: {
+      bool resumed;
+      try {
+        resumed = PushGeneratorFrame(_generator(closure), stackbase, -1);
+      } catch (const std::bad_alloc&) {
+        resumed = Raise_OutOfMemory();
+      }
+      if (!resumed) return false;
       ci->_root = true;
       break;
+    }
     case ET_RESUME_VM:
       break;
   }
@@ -494,7 +526,7 @@ bool SQVM::ChargeStep() {
 }
 
 bool SQVM::HandleError(bool raiseerror) {
-  const bool nativeexception = bool(_ss(this)->_nativeexception);
+  bool nativeexception = bool(_ss(this)->_nativeexception);
   if (!_error_notified && !nativeexception) {
     // the handler sees errors that leave this invocation uncaught
     bool caught = false;
@@ -507,6 +539,8 @@ bool SQVM::HandleError(bool raiseerror) {
       CallErrorHandler(_lasterror);
     }
   }
+  // a native error handler may have thrown an exception of the embedding program
+  nativeexception = bool(_ss(this)->_nativeexception);
   for (;;) {
     // a caught error costs a step: a trap may lead back to code already run
     // (once the budget is spent, a try that would catch turns the error into the budget's)

@@ -88,6 +88,8 @@ struct SQVM : public SQCollectable {
   // errors: set _lasterror and return false
   bool Raise_Error(const char* fmt, ...);
   bool Raise_ErrorObj(const SQObjectPtr& o) { _lasterror = o; return false; }
+  // "out of memory": allocates nothing.
+  bool Raise_OutOfMemory() { _lasterror = _ss(this)->_outofmemorytext; return false; }
   bool Raise_IdxError(const SQObject& key);
   bool Raise_CompareError(const SQObject& a, const SQObject& b);
   bool Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger type);
@@ -124,6 +126,7 @@ struct SQVM : public SQCollectable {
   bool EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall);
   void LeaveFrame();
   void ClearSlots(SQInteger from, SQInteger to);  // inline, for sqvm_run.cpp only
+  void ReserveFrame();                             // inline, for sqvm_run.cpp only
   bool Resume(SQGenerator* g, SQObjectPtr& dest);
   bool PushGeneratorFrame(SQGenerator* g, SQInteger base, SQInteger target);
   bool Yield(SQGenerator* g, const SQObjectPtr& val);

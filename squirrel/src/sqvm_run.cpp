@@ -69,11 +69,21 @@ inline void SQVM::ClearSlots(SQInteger from, SQInteger to) {
   }
 }
 
+// Room for one more frame; the frames may move, so ci is pointed at the current one again.
+inline void SQVM::ReserveFrame() {
+  if (_callsstack.size() < _callsstack.capacity()) return;
+  _callsstack.reserve(_callsstack.size() * 2 + 16);
+  if (ci) ci = &_callsstack.back();
+}
+
+// Allocates (room on both stacks) before it changes anything, so a failed allocation leaves
+// the VM as it was.
 bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall) {
+  if (newtop + 8 > _stacksize) GrowStack(newtop + 8);
   if (!tailcall) {
     if (_callsstack.size() >= (size_t)SQ_MAX_CALL_DEPTH) return Raise_Error("stack overflow");
     SQInteger prevtop = _top;
-    if (_callsstack.size() == _callsstack.capacity()) _callsstack.reserve(_callsstack.size() * 2 + 16);
+    ReserveFrame();
     _callsstack.emplace_back();
     ci = &_callsstack.back();
     ci->_prevtop = prevtop;
@@ -85,7 +95,6 @@ bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall) {
   ci->_native = false;
   ci->_target = -1;
   _stackbase = newbase;
-  if (newtop + 8 > _stacksize) GrowStack(newtop + 8);
   _top = newtop;
   return true;
 }
@@ -106,13 +115,15 @@ void SQVM::LeaveFrame() {
 }
 
 // Sets up a script call; the arguments are at stackbase (this first). target is the
-// caller's register for the result.
+// caller's register for the result. Memory is taken before the frame changes: when an
+// allocation fails, the caller's frame is intact.
 bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall) {
   if (!Step()) return false;
   SQFunctionProto* f = closure->proto();
   SQInteger paramssize = f->_nparams;
   SQInteger newtop = stackbase + f->_stacksize;
   if (newtop + 8 > _stacksize) GrowStack(newtop + 8);
+  if (!tailcall) ReserveFrame();
   if (paramssize != nargs) {
     SQInteger ndef = (SQInteger)closure->_defaultparams.size();
     SQInteger diff = paramssize - nargs;
@@ -172,15 +183,17 @@ static inline int FloatOrder(SQFloat x, SQFloat y) {
 // Values read from containers: weak references read as their referent.
 #define SETREAL(dst, src) ((dst) = RealVal(src))
 
-// Allocation failures inside the loop become script errors ("out of memory").
+// Allocation failures inside the loop become script errors ("out of memory"). Raising it
+// allocates nothing, and the error is handled outside the catch block: the error handler
+// may run out of memory in turn.
 bool SQVM::Run(SQObjectPtr& outres, bool raiseerror) {
   for (;;) {
     try {
       return RunLoop(outres, raiseerror);
     } catch (const std::bad_alloc&) {
-      Raise_Error("out of memory");
-      if (!ci || !HandleError(raiseerror)) return false;
+      Raise_OutOfMemory();
     }
+    if (!ci || !HandleError(raiseerror)) return false;
   }
 }
 

@@ -1,4 +1,5 @@
 // Pattern compiler of the regular-expression engine.
+#include <memory>
 #include "sqstd_rex.h"
 
 namespace sqstd {
@@ -401,17 +402,16 @@ void AssignSaveAreas(SQRex& rex) {
 }  // namespace
 
 SQRex* CompileRex(const char* pattern, const char** error) {
-  SQRex* rex = new SQRex();
+  std::unique_ptr<SQRex> rex(new SQRex());  // freed when memory runs out on the way
   RexParser parser(pattern, *rex);
   if (!parser.Run()) {
     if (error) *error = parser.error();
-    delete rex;
     return nullptr;
   }
   AssignSaveAreas(*rex);
   rex->captures.assign(rex->captureCount, RexSpan{nullptr, nullptr});
   rex->hasFirstBytes = FirstBytesOfNode(*rex, rex->root, rex->firstBytes);
-  return rex;
+  return rex.release();
 }
 
 }  // namespace sqstd
