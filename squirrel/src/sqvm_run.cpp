@@ -28,7 +28,9 @@
     if (off_ < 0 && _budgeted) goto charge_step;                    \
   } while (0)
 
-#if defined(__GNUC__)
+// Dispatch through a table of label addresses where the compiler has them (GCC and clang);
+// SQ_PORTABLE_DISPATCH selects the plain switch that every C++ compiler takes.
+#if defined(__GNUC__) && !defined(SQ_PORTABLE_DISPATCH)
 #define SQ_COMPUTED_GOTO 1
 #endif
 
@@ -43,9 +45,10 @@
 // a computed goto does not run destructors: blocks holding owning locals leave by a plain goto
 #define NEXT_SAFE goto dispatch
 #else
+// every case ends by jumping back to the switch (also from the shared blocks after it)
 #define CASE(name) case OP_##name:
-#define NEXT continue
-#define NEXT_SAFE continue
+#define NEXT goto dispatch
+#define NEXT_SAFE goto dispatch
 #define DEFAULT_CASE default:
 #endif
 
@@ -229,9 +232,9 @@ bool SQVM::RunLoop(SQObjectPtr& outres, bool raiseerror) {
 dispatch:
   NEXT;
 #else
-  for (;;) {
-    i = ip++;
-    switch ((SQOpcode)i->op) {
+dispatch:
+  i = ip++;
+  switch ((SQOpcode)i->op) {
 #endif
 
   CASE(LOAD) { R(ARG0) = lits[ARG1]; NEXT; }
@@ -1015,7 +1018,6 @@ dispatch:
     THROW();
   }
 #ifndef SQ_COMPUTED_GOTO
-    }
   }
 #endif
 
@@ -1046,7 +1048,4 @@ exception:
   if (!HandleError(raiseerror)) return false;
   LOAD();
   NEXT;
-#ifndef SQ_COMPUTED_GOTO
-  return false;
-#endif
 }
