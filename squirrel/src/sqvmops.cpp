@@ -88,8 +88,8 @@ bool SQVM::ToString(const SQObjectPtr& o, SQObjectPtr& res) {
     }
     if (has) {
       if (!CallMeta1(mm, o, res)) return false;
-      if (res._type != OT_STRING) return Raise_Error("tostring failed");  // reported like the reference
-      return true;
+      if (res._type == OT_STRING) return true;
+      // a _tostring giving something else leaves the default text
     }
   }
   res = SQObjectPtr(SQ_ToStringPlain(_ss(this), o));

@@ -536,6 +536,27 @@ TEST_F(Api, CloseWithSuspendedThreadsAndGenerators) {
   EXPECT_EQ(g_released, 2);
 }
 
+// A _tostring returning no string: print, sq_tostring and concatenation give the default text.
+TEST_F(Api, ToStringThatReturnsNoStringGivesTheDefaultText) {
+  ASSERT_TRUE(Run("class Odd { function _tostring() { return 42; } } ::o <- Odd(); print(o);"));
+  const std::string head = "(instance : 0x";
+  ASSERT_GT(g_out.size(), head.size());
+  EXPECT_EQ(g_out.substr(0, head.size()), head);
+  EXPECT_EQ(g_out.back(), ')');
+  sq_pushroottable(v);
+  sq_pushstring(v, "o", -1);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_tostring(v, -1)));
+  const SQChar* s = nullptr;
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_getstring(v, -1, &s)));
+  const std::string text = s;
+  EXPECT_EQ(text, g_out);
+  sq_pop(v, 3);
+  g_out.clear();
+  ASSERT_TRUE(Run("print(\"\" + o);"));
+  EXPECT_EQ(g_out, text);
+}
+
 TEST_F(Api, VersionAndDefaultDelegates) {
   EXPECT_EQ(sq_getversion(), 302);
   const SQObjectType types[] = {OT_TABLE, OT_ARRAY, OT_STRING, OT_INTEGER, OT_FLOAT, OT_GENERATOR,
