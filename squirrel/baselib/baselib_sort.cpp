@@ -70,8 +70,9 @@ class Sorter {
   }
 
   bool CallComparator(const SortItem& a, const SortItem& b, int& out) {
-    // the comparator sits on top of the stack; sq_call leaves it there for the next call
-    sq_push(v_, 1);
+    // the comparator sits on top of the stack; sq_call leaves it there for the next call.
+    // Its 'this' is the root table, not the array.
+    sq_pushroottable(v_);
     sq_pushobject(v_, a.obj);
     sq_pushobject(v_, b.obj);
     if (SQ_FAILED(sq_call(v_, 3, SQTrue, SQFalse))) return false;
