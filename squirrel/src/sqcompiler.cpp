@@ -532,9 +532,16 @@ class Compiler {
     Exp e;
     Expression(e);
     Expect(')');
-    SQInteger creg = ToNextReg(e);
-    _fs->_freereg = creg;
-    _fs->PushLocal(Str("@CONTAINER@"));
+    SQInteger creg;
+    if (e.k == ELOCAL) {
+      // the loop reads the local itself: a new value assigned in the body is iterated on
+      // from the next position
+      creg = e.r;
+    } else {
+      creg = ToNextReg(e);
+      _fs->_freereg = creg;
+      _fs->PushLocal(Str("@CONTAINER@"));
+    }
     SQInteger kreg = _fs->PushLocal(idxname);
     _fs->PushLocal(valname);
     _fs->PushLocal(Str("@ITERATOR@"));
