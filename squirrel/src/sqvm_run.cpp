@@ -407,6 +407,12 @@ dispatch:
       Raise_Error("trying to set 'class'");
       THROW();
     }
+    if (s._type == OT_ARRAY) {
+      // assigning to a name (gz = v, gz++) with an array as 'this' sets an array element:
+      // there is no root fallback, only reading the name falls back
+      Raise_Error("indexing %s with %s", GetTypeName(s._type), GetTypeName(k._type));
+      THROW();
+    }
     if (s._type == OT_TABLE) {
       for (SQTable* t = _table(s); t && !done; t = t->_delegate) done = t->Set(k, v);
     } else if (s._type == OT_INSTANCE) {
