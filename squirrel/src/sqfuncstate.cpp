@@ -130,5 +130,6 @@ SQFunctionProto* SQFuncState::BuildProto() {
   p->_stacksize = _stacksize + 1;
   p->_varparams = _varparams;
   p->_bgenerator = _bgenerator;
+  p->UpdateCallShape();
   return p.release();
 }

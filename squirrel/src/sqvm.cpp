@@ -35,8 +35,8 @@ void SQVM::Traverse(GCVisitor& v) {
 void SQVM::Finalize() {
   CloseOuters(0);
   for (auto& c : _callsstack) {
-    SQObjectPtr* p = (SQObjectPtr*)&c._closure;
-    p->Null();
+    ((SQObjectPtr*)&c._closure)->Null();
+    ((SQObjectPtr*)&c._genref)->Null();
   }
   for (SQInteger i = 0; i < _stacksize; i++) _stack[i].Null();
   _top = 0;
@@ -240,12 +240,11 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
   SQInteger newtop = newbase + nargs + nouters;
   if (newtop + 64 > _stacksize) GrowStack(newtop + 64);
   // arguments above the caller's top would be cleared by the frame: keep the caller's top
-  _callsstack.emplace_back();
+  _callsstack.emplace_back().Reset();
   ci = &_callsstack.back();
   ci->_prevtop = prevtop;
   ci->_stackbase = newbase;
   ci->_native = true;
-  ci->_target = -1;
   *(SQObjectPtr*)&ci->_closure = SQObjectPtr(nclosure);
   _stackbase = newbase;
   _top = newbase + nargs;
@@ -393,7 +392,6 @@ bool SQVM::PushGeneratorFrame(SQGenerator* g, SQInteger base, SQInteger target) 
   ci->_ip = g->_ip;
   ci->_literals = f->_literals.data();
   ci->_outers = _closure(clo)->_outervalues.data();
-  ci->_generator = g;
   ci->_target = target;
   *(SQObjectPtr*)&ci->_genref = SQObjectPtr(g);
   SQInteger depth = (SQInteger)_callsstack.size();
@@ -554,7 +552,7 @@ bool SQVM::HandleError(bool raiseerror) {
       _error_notified = false;
       return true;
     }
-    if (ci->_generator) ci->_generator->Kill();
+    if (SQGenerator* g = ci->Generator()) g->Kill();
     CloseOuters(_stackbase);
     bool root = ci->_root;
     LeaveFrame();

@@ -12,19 +12,30 @@
 #define SQ_MAX_CALL_DEPTH 200000
 #define SQ_MAX_ARRAY_SIZE (1 << 26)  // elements; larger requests fail as out of memory
 
+// A call frame. Trivial, so pushing one costs only the stores of its fields: every push
+// sets all of them (Reset, or the loop's own fast path).
 struct SQCallInfo {
-  const SQInstruction* _ip = nullptr;
-  SQObject _closure = {OT_NULL, {nullptr}};  // closure or native closure (owned)
-  SQObject _genref = {OT_NULL, {nullptr}};   // the running generator (owned)
-  const SQObjectPtr* _literals = nullptr;     // cached from the closure for the loop
-  const SQObjectPtr* _outers = nullptr;
-  SQInteger _stackbase = 0;  // absolute index of 'this'
-  SQInteger _prevtop = 0;    // caller's top
-  SQInteger _target = -1;    // caller register for the result, -1: none
-  SQInteger _ntraps = 0;
-  SQGenerator* _generator = nullptr;
-  bool _root = false;  // first frame of an Execute invocation
-  bool _native = false;
+  const SQInstruction* _ip;   // next instruction
+  SQObject _closure;          // closure or native closure (owned)
+  SQObject _genref;           // the running generator (owned), or null
+  const SQObjectPtr* _literals;  // cached from the closure for the loop
+  const SQObjectPtr* _outers;
+  SQInteger _stackbase;  // absolute index of 'this'
+  SQInteger _prevtop;    // caller's top
+  SQInteger _target;     // caller register for the result, -1: none
+  SQInteger _ntraps;
+  bool _root;    // first frame of an Execute invocation
+  bool _native;
+  void Reset() {
+    _ip = nullptr;
+    _closure._type = _genref._type = OT_NULL;
+    _closure._unVal.raw = _genref._unVal.raw = 0;
+    _literals = _outers = nullptr;
+    _stackbase = _prevtop = _ntraps = 0;
+    _target = -1;
+    _root = _native = false;
+  }
+  SQGenerator* Generator() const { return _genref._unVal.pGenerator; }  // null when none
 };
 
 enum SQExecType { ET_CALL, ET_RESUME_GENERATOR, ET_RESUME_VM };
@@ -125,8 +136,39 @@ struct SQVM : public SQCollectable {
   }
   bool EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall);
   void LeaveFrame();
-  void ClearSlots(SQInteger from, SQInteger to);  // inline, for sqvm_run.cpp only
-  void ReserveFrame();                             // inline, for sqvm_run.cpp only
+  void BeginLeaveFrame();
+  void ClearSlots(SQInteger from, SQInteger to);
+  // inline, for sqvm_run.cpp only
+  void ReserveFrame();
+  void PushScriptFrame(SQClosure* c, SQInteger newbase, SQInteger newtop, SQInteger target);
+  // Some outer still points at a register of the frame at stackbase (the open outers are
+  // kept in decreasing stack order).
+  bool OpenOutersIn(SQInteger stackbase) const { return _openouters && _openouters->_idx >= stackbase; }
+
+  // The general cases of the loop's instructions (sqvm_slowpaths.cpp). Registers are frame
+  // relative; false with the error raised.
+  bool OpGet(SQInteger dst, const SQObject& self, const SQObject& key);
+  bool OpSet(SQInteger dst, const SQObject& self, const SQObject& key, SQInteger src);
+  bool OpNameGet(SQInteger dst, const SQObject& key);
+  bool OpNameSet(SQInteger dst, const SQObject& key, SQInteger src);
+  bool OpNewSlot(const SQInstruction& i);
+  bool OpNewMember(const SQInstruction& i);
+  bool OpDelete(const SQInstruction& i);
+  bool OpArith(SQInteger op, SQInteger dst, const SQObject& a, const SQObject& b);
+  bool OpBitwise(const SQInstruction& i);
+  bool OpCompare(SQInteger op, SQInteger a, SQInteger b, bool& res);
+  bool OpUnary(const SQInstruction& i);  // CMP3 EXISTS INSTANCEOF TYPEOF NEG BNOT CLONE
+  bool OpPrepCall(const SQInstruction& i, const SQObject& key);
+  enum NativeCallResult { kNativeFailed, kNativeReturned, kNativeSuspended };
+  NativeCallResult OpCallNative(SQInteger fn, SQInteger nargs, SQInteger tgt, SQObjectPtr& outres);
+  bool OpCallOther(SQInteger fn, SQInteger nargs, SQInteger tgt);
+  bool OpTailCall(const SQInstruction& i);
+  bool OpForeach(const SQInstruction& i, bool& finished);
+  bool OpClosure(const SQInstruction& i);
+  bool OpClass(const SQInstruction& i);
+  bool OpResume(const SQInstruction& i);
+  bool OpYield(const SQInstruction& i, SQObjectPtr& res, bool& root);
+  bool OpReturnHooked(const SQInstruction* i);
   bool Resume(SQGenerator* g, SQObjectPtr& dest);
   bool PushGeneratorFrame(SQGenerator* g, SQInteger base, SQInteger target);
   bool Yield(SQGenerator* g, const SQObjectPtr& val);
@@ -174,6 +216,19 @@ struct SQVM : public SQCollectable {
 
   SQObjectPtr& RootOf(const SQCallInfo* c);
 };
+
+// Releases the references held in stack slots [from, to). Slots holding no reference keep
+// their stale value: nothing reads a register before writing it, and the collector looks at
+// references only. A release may run a hook that moves the stack, so the slot is found again
+// after each.
+inline void SQVM::ClearSlots(SQInteger from, SQInteger to) {
+  const SQObjectPtr* stack = _stack;
+  for (SQInteger k = from; k < to; k++) {
+    if (!ISREFCOUNTED(stack[k]._type)) continue;
+    _stack[k].Null();
+    stack = _stack;
+  }
+}
 
 SQString* SQ_ToStringPlain(SQSharedState* ss, const SQObject& o);
 void SQ_FloatToString(SQFloat f, char* buf, size_t n);
