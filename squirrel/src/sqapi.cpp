@@ -1055,7 +1055,7 @@ SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx) {
       break;
     }
     case OT_ARRAY:
-      if (pos >= _array(self)->Size()) return SQ_ERROR;
+      if ((SQUnsignedInteger)pos >= (SQUnsignedInteger)_array(self)->Size()) return SQ_ERROR;
       k.SetInt(pos);
       val = RealVal(_array(self)->_values[(size_t)pos]);
       StackAt(v, -1).SetInt(pos + 1);
@@ -1075,7 +1075,7 @@ SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx) {
       break;
     }
     case OT_STRING:
-      if (pos >= _string(self)->_len) return SQ_ERROR;
+      if ((SQUnsignedInteger)pos >= (SQUnsignedInteger)_string(self)->_len) return SQ_ERROR;
       k.SetInt(pos);
       val.SetInt((SQInteger)(signed char)_string(self)->_val[pos]);
       StackAt(v, -1).SetInt(pos + 1);

@@ -64,6 +64,20 @@ SQString* SQString::Create(SQSharedState* ss, const char* s, SQInteger len) {
   return ss->_strings.Add(ss, s, len);
 }
 
+SQString* SQString::Concat(SQSharedState* ss, const char* a, SQInteger al, const char* b, SQInteger bl) {
+  size_t n = (size_t)al + (size_t)bl;
+  char local[256];
+  char* buf = local;
+  if (n > sizeof(local)) {
+    std::vector<char>& sp = ss->_scratchpad;
+    if (sp.size() < n) sp.resize(n);
+    buf = sp.data();
+  }
+  memcpy(buf, a, (size_t)al);
+  memcpy(buf + al, b, (size_t)bl);
+  return ss->_strings.Add(ss, buf, (SQInteger)n);
+}
+
 void SQString::Release() {
   _shared->_strings.Remove(this);
   this->~SQString();

@@ -9,6 +9,8 @@ struct SQString : public SQRefCounted {
   SQInteger _len;
   char _val[1];
   static SQString* Create(SQSharedState* ss, const char* s, SQInteger len = -1);
+  // The string of a's bytes followed by b's.
+  static SQString* Concat(SQSharedState* ss, const char* a, SQInteger al, const char* b, SQInteger bl);
   void Release() override;
 };
 

@@ -136,6 +136,7 @@ bool SQTable::Remove(const SQObject& key) {
 }
 
 SQInteger SQTable::Next(SQInteger pos, SQObjectPtr& outkey, SQObjectPtr& outval) const {
+  if (pos < 0) return -1;  // no iterator of ours; crafted code or a host's own number
   for (SQInteger i = pos; i < _numnodes; i++) {
     if (IsLive(_nodes[i])) {
       outkey = _nodes[i].key;

@@ -209,6 +209,7 @@ struct SQVM : public SQCollectable {
   bool CMP_OP(SQInteger op, const SQObjectPtr& o1, const SQObjectPtr& o2, bool& res);
   bool IsEqual(const SQObject& o1, const SQObject& o2);
   bool StringCat(const SQObjectPtr& str, const SQObjectPtr& obj, SQObjectPtr& dest);
+  bool ConcatText(const SQObjectPtr& o, char* buf, SQObjectPtr& hold, const char*& text, SQInteger& len);
   bool ToString(const SQObjectPtr& o, SQObjectPtr& res);
   bool TypeOf(const SQObjectPtr& obj, SQObjectPtr& dest);
   bool InstanceOf(const SQObjectPtr& cls, const SQObjectPtr& inst, bool& res);
@@ -230,5 +231,10 @@ inline void SQVM::ClearSlots(SQInteger from, SQInteger to) {
   }
 }
 
+// Text of values without _tostring: numbers, bools, null and "(type : address)". The text
+// forms write at most kPlainTextSize bytes and return the length.
+constexpr size_t kPlainTextSize = 64;
 SQString* SQ_ToStringPlain(SQSharedState* ss, const SQObject& o);
+SQInteger SQ_PlainText(const SQObject& o, char* buf);  // not for strings
+SQInteger SQ_IntegerText(SQInteger i, char* buf);
 void SQ_FloatToString(SQFloat f, char* buf, size_t n);

@@ -771,6 +771,18 @@ dispatch:
       it.SetInt(pos + 1);
       NEXT;
     }
+    if (cont._type == OT_STRING) {
+      // fast path: the characters of a string (signed, as indexing gives them)
+      SQObjectPtr& it = R(ARG2 + 2);
+      SQInteger pos = it._type == OT_INTEGER ? _integer(it) : 0;
+      SQString* str = _string(cont);
+      if ((SQUnsignedInteger)pos >= (SQUnsignedInteger)str->_len) { JUMP(ARG1); NEXT; }
+      SQInteger c = (signed char)str->_val[pos];
+      R(ARG2 + 1).SetInt(c);
+      R(ARG2).SetInt(pos);
+      it.SetInt(pos + 1);
+      NEXT;
+    }
     bool finished = false;
     SLOW(OpForeach(I, finished));
     if (finished) JUMP(ARG1);
