@@ -116,6 +116,15 @@ SQTable::Node* SQTable::NewKey(const SQObject& key) {
   return mp;
 }
 
+SQTable::Node* SQTable::GetLongStrNode(SQString* key) const {
+  Node* n = &_nodes[key->Hash() & (_numnodes - 1)];
+  do {
+    if (n->key._type == OT_STRING && SQ_StringEq(n->key._unVal.pString, key)) return n;
+    n = n->next;
+  } while (n);
+  return nullptr;
+}
+
 void SQTable::NewSlot(const SQObject& key, const SQObject& val) {
   Node* n = GetNode(key);
   if (n) { n->val = val; return; }

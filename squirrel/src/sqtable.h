@@ -6,7 +6,7 @@
 
 inline SQHash HashKey(const SQObject& k) {
   switch (k._type) {
-    case OT_STRING: return k._unVal.pString->_hash;
+    case OT_STRING: return k._unVal.pString->Hash();
     case OT_INTEGER: return (SQHash)k._unVal.nInteger;
     case OT_FLOAT: { uint32_t b; memcpy(&b, &k._unVal.fFloat, 4); return b ^ (b >> 15); }
     case OT_BOOL: return (SQHash)k._unVal.nInteger;
@@ -14,9 +14,11 @@ inline SQHash HashKey(const SQObject& k) {
   }
 }
 
-// Keys compare by type and bits: 1 and 1.0 are different keys.
+// Keys compare by type and bits (1 and 1.0 are different keys); long strings by content.
 inline bool KeyEq(const SQObject& a, const SQObject& b) {
-  return a._type == b._type && a._unVal.raw == b._unVal.raw;
+  if (a._type != b._type) return false;
+  if (a._unVal.raw == b._unVal.raw) return true;
+  return a._type == OT_STRING && SQ_StringEq(a._unVal.pString, b._unVal.pString);
 }
 
 struct SQTable : public SQCollectable {
@@ -41,16 +43,18 @@ struct SQTable : public SQCollectable {
   void Finalize() override;
 
   inline Node* GetNode(const SQObject& key) const {
+    if (key._type == OT_STRING) return GetStrNode(key._unVal.pString);
     if (key._type == OT_NULL) return nullptr;  // empty nodes hold null keys
     Node* n = &_nodes[HashKey(key) & (_numnodes - 1)];
     do {
-      if (KeyEq(n->key, key)) return n;
+      if (n->key._type == key._type && n->key._unVal.raw == key._unVal.raw) return n;
       n = n->next;
     } while (n);
     return nullptr;
   }
-  // Fast lookup for an interned string key.
-  inline Node* GetStrNode(const SQString* key) const {
+  // A short (interned) string is found by address, without looking at the keys' bytes.
+  inline Node* GetStrNode(SQString* key) const {
+    if (!key->IsShort()) return GetLongStrNode(key);
     Node* n = &_nodes[key->_hash & (_numnodes - 1)];
     do {
       if (n->key._type == OT_STRING && n->key._unVal.pString == key) return n;
@@ -58,6 +62,7 @@ struct SQTable : public SQCollectable {
     } while (n);
     return nullptr;
   }
+  Node* GetLongStrNode(SQString* key) const;
   bool Get(const SQObject& key, SQObjectPtr& val) const {
     Node* n = GetNode(key);
     if (n) { val = RealVal(n->val); return true; }

@@ -207,7 +207,7 @@ struct SQVM : public SQCollectable {
   bool NEG_OP(SQObjectPtr& dest, const SQObjectPtr& o);
   bool ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& res);
   bool CMP_OP(SQInteger op, const SQObjectPtr& o1, const SQObjectPtr& o2, bool& res);
-  bool IsEqual(const SQObject& o1, const SQObject& o2);
+  static bool IsEqual(const SQObject& o1, const SQObject& o2);
   bool StringCat(const SQObjectPtr& str, const SQObjectPtr& obj, SQObjectPtr& dest);
   bool ConcatText(const SQObjectPtr& o, char* buf, SQObjectPtr& hold, const char*& text, SQInteger& len);
   bool ToString(const SQObjectPtr& o, SQObjectPtr& res);

@@ -207,11 +207,17 @@ static inline const SQObjectPtr& MemberValue(SQInstance* inst, const SQObject& e
   return inst->_class->_methods[(size_t)MemberIdx(enc)].val;
 }
 
+// ==: the same bits for values of one type (long strings: the same bytes), integers and
+// floats by value across the two types.
+static inline bool Equal(const SQObject& a, const SQObject& b) {
+  if (a._type == b._type && a._type != OT_FLOAT && a._type != OT_STRING) return a._unVal.raw == b._unVal.raw;
+  if (a._type == OT_STRING && b._type == OT_STRING) return SQ_StringEq(_string(a), _string(b));
+  return SQVM::IsEqual(a, b);
+}
+
 // Node of a key in a table, through the string fast path for the literals the compiler
 // emits (any key for crafted code).
-static inline SQTable::Node* FindNode(SQTable* t, const SQObject& key) {
-  return key._type == OT_STRING ? t->GetStrNode(_string(key)) : t->GetNode(key);
-}
+static inline SQTable::Node* FindNode(SQTable* t, const SQObject& key) { return t->GetNode(key); }
 
 // Allocation failures inside the loop become script errors ("out of memory"). Raising it
 // allocates nothing, and the error is handled outside the catch block: the error handler
@@ -486,15 +492,11 @@ dispatch:
   BITWISE_CASE(USHR, (uint32_t)x >> (y & 31))
 #undef BITWISE_CASE
   CASE(EQ) {
-    SQObjectPtr& a = R(ARG1);
-    SQObjectPtr& b = R(ARG2);
-    R(ARG0).SetBool(a._type == b._type && a._type != OT_FLOAT ? a._unVal.raw == b._unVal.raw : IsEqual(a, b));
+    R(ARG0).SetBool(Equal(R(ARG1), R(ARG2)));
     NEXT;
   }
   CASE(NE) {
-    SQObjectPtr& a = R(ARG1);
-    SQObjectPtr& b = R(ARG2);
-    R(ARG0).SetBool(!(a._type == b._type && a._type != OT_FLOAT ? a._unVal.raw == b._unVal.raw : IsEqual(a, b)));
+    R(ARG0).SetBool(!Equal(R(ARG1), R(ARG2)));
     NEXT;
   }
 #define COMPARE_CASE(OPC, CMP)                                                     \

@@ -276,6 +276,7 @@ bool SQVM::NEG_OP(SQObjectPtr& dest, const SQObjectPtr& o) {
 bool SQVM::IsEqual(const SQObject& o1, const SQObject& o2) {
   if (o1._type == o2._type) {
     if (o1._type == OT_FLOAT) return memcmp(&o1._unVal.fFloat, &o2._unVal.fFloat, 4) == 0;
+    if (o1._type == OT_STRING) return SQ_StringEq(_string(o1), _string(o2));
     return o1._unVal.raw == o2._unVal.raw;
   }
   if (o1._type == OT_INTEGER && o2._type == OT_FLOAT) return (SQFloat)_integer(o1) == _float(o2);
