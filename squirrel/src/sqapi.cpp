@@ -6,6 +6,7 @@
 #include <string>
 #include "sqarray.h"
 #include "sqbaselib.h"
+#include "sqlibhelpers.h"
 #include "sqclass.h"
 #include "sqclosure.h"
 #include "sqcompiler.h"
@@ -1358,3 +1359,56 @@ SQRESULT sq_getclosureinfos(HSQUIRRELVM v, SQInteger idx) {
 }
 
 }  // extern "C"
+
+// ---------- the library's own natives (sqlibhelpers.h) ----------
+SQRESULT sq_callvalues(HSQUIRRELVM v, SQInteger funcidx, const HSQOBJECT* values, SQInteger n) {
+  if (n < 1 || !ValidIdx(v, funcidx)) return sq_throwerror(v, "not enough parameters in the stack");
+  v->_error_notified = false;
+  SQInteger base = v->_top;
+  v->EnsureStack(n + 1);  // the arguments, then the result
+  for (SQInteger k = 0; k < n; k++) {
+    // slots above the top hold no references: no old value to release
+    SQObjectPtr& slot = v->_stack[base + k];
+    slot._type = values[k]._type;
+    slot._unVal = values[k]._unVal;
+    __AddRef(slot._type, slot._unVal);
+  }
+  v->_top = base + n;
+  // the function stays at its index for the whole call
+  SQObjectPtr res;
+  const SQObjectPtr& fn = StackAt(v, funcidx);
+  bool ok = fn._type == OT_CLOSURE ? v->CallScript(_closure(fn), n, base, res, false) : v->Call(fn, n, base, res, false);
+  if (v->_callsstack.empty() && _ss(v)->_nativeexception) {
+    std::exception_ptr e = _ss(v)->_nativeexception;
+    _ss(v)->_nativeexception = nullptr;
+    v->_error_notified = false;
+    sq_settop(v, base - v->_stackbase);
+    std::rethrow_exception(e);
+  }
+  if (v->_suspended) return ok ? SQ_OK : SQ_ERROR;  // a suspended thread keeps its frames
+  // the callee's frame dropped its values, the arguments included, except for callees
+  // that are called through something else (a class, _call)
+  v->ClearSlots(base, v->_top);
+  v->_top = base;
+  if (!ok) return SQ_ERROR;
+  v->EnsureStack(1);
+  v->PushMoved(res);
+  return SQ_OK;
+}
+
+bool sq_arrayelement(HSQUIRRELVM v, SQInteger idx, SQInteger pos, HSQOBJECT* out) {
+  if (!ValidIdx(v, idx)) return false;
+  SQObjectPtr& a = StackAt(v, idx);
+  if (a._type != OT_ARRAY || (SQUnsignedInteger)pos >= (SQUnsignedInteger)_array(a)->Size()) return false;
+  *out = RealVal(_array(a)->_values[(size_t)pos]);
+  return true;
+}
+
+void sq_arrayfill(HSQUIRRELVM v, SQInteger idx, SQInteger from, SQInteger to, const HSQOBJECT& value) {
+  if (!ValidIdx(v, idx)) return;
+  SQObjectPtr& a = StackAt(v, idx);
+  if (a._type != OT_ARRAY) return;
+  auto& vals = _array(a)->_values;
+  SQObjectPtr fill = value;
+  for (SQInteger i = from; i < to && (size_t)i < vals.size(); i++) vals[(size_t)i] = fill;
+}

@@ -291,7 +291,7 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
 bool SQVM::Call(const SQObjectPtr& closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr& outres, bool raiseerror) {
   switch (closure._type) {
     case OT_CLOSURE:
-      return Execute(closure, nparams, stackbase, outres, raiseerror);
+      return CallScript(_closure(closure), nparams, stackbase, outres, raiseerror);
     case OT_NATIVECLOSURE: {
       bool suspend = false;
       if (_nnativecalls + 1 > SQ_MAX_NATIVE_NESTING) return Raise_Error("Native stack overflow");
@@ -455,60 +455,65 @@ bool SQVM::CallDebugHook(SQInteger type, SQInteger line) {
   return ok;
 }
 
+namespace {
+// Counts an Execute invocation (the native nesting limit) and, for calls made without
+// raising errors, the suppression of the error handler.
+struct NestGuard {
+  SQVM* v;
+  bool suppress;
+  NestGuard(SQVM* vm, bool s) : v(vm), suppress(s) {
+    v->_nnativecalls++;
+    if (suppress) v->_nsuppress++;
+  }
+  ~NestGuard() {
+    v->_nnativecalls--;
+    if (suppress) v->_nsuppress--;
+  }
+};
+}  // namespace
+
+bool SQVM::CallScript(SQClosure* c, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres, bool raiseerror) {
+  if (_nnativecalls + 1 > SQ_MAX_NATIVE_NESTING) return Raise_Error("Native stack overflow");
+  NestGuard guard(this, !raiseerror);
+  if (!EnterPlainFrame(c, nargs, stackbase)) {
+    bool started;
+    try {
+      started = StartCall(c, -1, nargs, stackbase, false);
+    } catch (const std::bad_alloc&) {
+      started = Raise_OutOfMemory();
+    }
+    if (!started) {
+      if (raiseerror && !_error_notified) {
+        _error_notified = true;
+        CallErrorHandler(_lasterror);
+      }
+      return false;
+    }
+    if (c->proto()->_bgenerator) {
+      outres = std::move(_genresult);
+      _genresult.Null();
+      return true;
+    }
+  }
+  ci->_root = true;
+  _pendingcallhook = _hooked;
+  return Run(outres, raiseerror);
+}
+
 bool SQVM::Execute(const SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
                    bool raiseerror, SQExecType et) {
+  if (et == ET_CALL) return CallScript(_closure(closure), nargs, stackbase, outres, raiseerror);
   if (_nnativecalls + 1 > SQ_MAX_NATIVE_NESTING) return Raise_Error("Native stack overflow");
-  struct NestGuard {
-    SQVM* v;
-    bool suppress;
-    NestGuard(SQVM* vm, bool s) : v(vm), suppress(s) {
-      v->_nnativecalls++;
-      if (suppress) v->_nsuppress++;
+  NestGuard guard(this, !raiseerror);
+  if (et == ET_RESUME_GENERATOR) {
+    bool resumed;
+    try {
+      resumed = PushGeneratorFrame(_generator(closure), stackbase, -1);
+    } catch (const std::bad_alloc&) {
+      resumed = Raise_OutOfMemory();
     }
-    ~NestGuard() {
-      v->_nnativecalls--;
-      if (suppress) v->_nsuppress--;
-    }
-  } guard(this, !raiseerror);
-
-  switch (et) {
-    case ET_CALL: {
-      SQClosure* c = _closure(closure);
-      bool started;
-      try {
-        started = StartCall(c, -1, nargs, stackbase, false);
-      } catch (const std::bad_alloc&) {
-        started = Raise_OutOfMemory();
-      }
-      if (!started) {
-        if (raiseerror && !_error_notified) {
-          _error_notified = true;
-          CallErrorHandler(_lasterror);
-        }
-        return false;
-      }
-      if (c->proto()->_bgenerator) {
-        outres = std::move(_genresult);
-        _genresult.Null();
-        return true;
-      }
-      ci->_root = true;
-      _pendingcallhook = _hooked;
-      break;
-    }
-    case ET_RESUME_GENERATOR: {
-      bool resumed;
-      try {
-        resumed = PushGeneratorFrame(_generator(closure), stackbase, -1);
-      } catch (const std::bad_alloc&) {
-        resumed = Raise_OutOfMemory();
-      }
-      if (!resumed) return false;
-      ci->_root = true;
-      break;
-    }
-    case ET_RESUME_VM:
-      break;
+    if (!resumed) return false;
+    ci->_root = true;
   }
   return Run(outres, raiseerror);
 }

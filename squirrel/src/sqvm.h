@@ -90,6 +90,11 @@ struct SQVM : public SQCollectable {
     if (_top >= _stacksize) GrowStack(_top + 1);
     _stack[_top++] = o;
   }
+  // Room checked by the caller; takes the value's reference.
+  void PushMoved(SQObjectPtr& o) {
+    SQObjectPtr& slot = _stack[_top++];
+    slot = std::move(o);
+  }
   void Pop() { _stack[--_top].Null(); }
   void Pop(SQInteger n) { for (SQInteger i = 0; i < n; i++) _stack[--_top].Null(); }
   SQObjectPtr& Top() { return _stack[_top - 1]; }
@@ -111,6 +116,8 @@ struct SQVM : public SQCollectable {
             bool raiseerror);
   bool Execute(const SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
                bool raiseerror, SQExecType et = ET_CALL);
+  // A script closure called from native code (an Execute invocation of its own).
+  bool CallScript(SQClosure* c, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres, bool raiseerror);
   bool Run(SQObjectPtr& outres, bool raiseerror);
   bool RunLoop(SQObjectPtr& outres, bool raiseerror);
   bool HandleError(bool raiseerror);
@@ -119,6 +126,7 @@ struct SQVM : public SQCollectable {
   bool Step() { return !_budgeted || ChargeStep(); }
   bool ChargeStep();
   bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
+  bool EnterPlainFrame(SQClosure* c, SQInteger nargs, SQInteger stackbase);
   bool CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,
                   bool& suspend);
   bool CallMetaMethod(const SQObjectPtr& closure, SQInteger nparams, SQObjectPtr& outres);
@@ -141,6 +149,7 @@ struct SQVM : public SQCollectable {
   // inline, for sqvm_run.cpp only
   void ReserveFrame();
   void PushScriptFrame(SQClosure* c, SQInteger newbase, SQInteger newtop, SQInteger target);
+  void PopPlainFrame();
   // Some outer still points at a register of the frame at stackbase (the open outers are
   // kept in decreasing stack order).
   bool OpenOutersIn(SQInteger stackbase) const { return _openouters && _openouters->_idx >= stackbase; }

@@ -92,6 +92,33 @@ inline void SQVM::PushScriptFrame(SQClosure* c, SQInteger newbase, SQInteger new
   _top = newtop;
 }
 
+// The frame of a call from native code when it is the plain case (exact arguments, room on
+// both stacks, no budget to charge); false, having done nothing, otherwise.
+bool SQVM::EnterPlainFrame(SQClosure* c, SQInteger nargs, SQInteger stackbase) {
+  SQFunctionProto* f = c->proto();
+  SQInteger newtop = stackbase + f->_stacksize;
+  if (f->_simplenargs != nargs || c->_env._type == OT_WEAKREF || newtop + 8 > _stacksize ||
+      _callsstack.size() >= _callsstack.capacity() || _budgeted) {
+    return false;
+  }
+  PushScriptFrame(c, stackbase, newtop, -1);
+  return true;
+}
+
+// Leaves a script frame with no generator, traps or open outers, as LeaveFrame does.
+inline void SQVM::PopPlainFrame() {
+  SQInteger prevtop = ci->_prevtop;
+  SQInteger oldtop = _top;
+  SQInteger from = ci->_stackbase < prevtop ? ci->_stackbase : prevtop;
+  SQClosure* cl = _closure(ci->_closure);
+  _callsstack.pop_back();
+  ci = _callsstack.empty() ? nullptr : &_callsstack.back();
+  _stackbase = ci ? ci->_stackbase : 0;
+  ClearSlots(from, oldtop);
+  _top = prevtop;
+  if (--cl->_uiRef == 0) sq_releaseref(cl);
+}
+
 // Allocates (room on both stacks) before it changes anything, so a failed allocation leaves
 // the VM as it was. A tail call keeps the frame (its closure is replaced by the caller).
 bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall) {
@@ -675,7 +702,18 @@ dispatch:
     res._type = OT_NULL;
     res._unVal.raw = 0;
     SQInteger target;
-    if (_hooked || ci->_root || ci->_genref._unVal.raw || ci->_ntraps > 0 || OpenOutersIn(_stackbase)) {
+    bool special = _hooked || ci->_genref._unVal.raw || ci->_ntraps > 0 || OpenOutersIn(_stackbase);
+    if (ci->_root && !special) {
+      // the first frame of this run, called from native code: leave it and return the value
+      if (ARG0 != SQ_NOTARGET) {
+        res = R(ARG1);
+        R(ARG1)._type = OT_NULL;
+      }
+      PopPlainFrame();
+      outres = std::move(*(SQObjectPtr*)&res);
+      return true;
+    }
+    if (special || ci->_root) {
       if (_hooked && !_inhook) SLOW(OpReturnHooked(ip - 1));
       BeginLeaveFrame();  // outers close first: they keep the registers' values
       if (ARG0 != SQ_NOTARGET) {
@@ -694,18 +732,8 @@ dispatch:
         res = R(ARG1);
         R(ARG1)._type = OT_NULL;
       }
-      // leave the frame (as LeaveFrame does) and continue in the caller
       target = ci->_target;
-      SQInteger prevtop = ci->_prevtop;
-      SQInteger oldtop = _top;
-      SQInteger from = ci->_stackbase < prevtop ? ci->_stackbase : prevtop;
-      SQClosure* cl = _closure(ci->_closure);
-      _callsstack.pop_back();
-      ci = &_callsstack.back();
-      _stackbase = ci->_stackbase;
-      ClearSlots(from, oldtop);
-      _top = prevtop;
-      if (--cl->_uiRef == 0) sq_releaseref(cl);
+      PopPlainFrame();
     }
     LOAD();
     if (target >= 0) {

@@ -1,0 +1,19 @@
+// Helpers for the library's own natives that loop: calling script functions (sort
+// comparators, array.map, filter, apply, reduce) with the values going straight into the
+// callee's frame instead of being pushed one by one, and reading and filling arrays without
+// a push per element.
+#pragma once
+#include "squirrel.h"
+
+// Calls the function at stack index funcidx with values[0] as 'this' and values[1..n-1] as its
+// arguments and pushes the result: sq_call(v, n, SQTrue, SQFalse) of the pushed values,
+// without the pushes and pops.
+SQRESULT sq_callvalues(HSQUIRRELVM v, SQInteger funcidx, const HSQOBJECT* values, SQInteger n);
+
+// Element pos of the array at stack index idx, borrowed (valid while the array holds it; a
+// weak reference reads as its target). False when out of range or not an array.
+bool sq_arrayelement(HSQUIRRELVM v, SQInteger idx, SQInteger pos, HSQOBJECT* out);
+
+// Sets elements [from, to) of the array at stack index idx (an array, at least that long)
+// to value.
+void sq_arrayfill(HSQUIRRELVM v, SQInteger idx, SQInteger from, SQInteger to, const HSQOBJECT& value);
