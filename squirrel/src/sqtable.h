@@ -52,9 +52,11 @@ struct SQTable : public SQCollectable {
     } while (n);
     return nullptr;
   }
-  // A short (interned) string is found by address, without looking at the keys' bytes.
   inline Node* GetStrNode(SQString* key) const {
-    if (!key->IsShort()) return GetLongStrNode(key);
+    return key->IsShort() ? GetShortStrNode(key) : GetLongStrNode(key);
+  }
+  // A short (interned) string is found by address, without looking at the keys' bytes.
+  inline Node* GetShortStrNode(const SQString* key) const {
     Node* n = &_nodes[key->_hash & (_numnodes - 1)];
     do {
       if (n->key._type == OT_STRING && n->key._unVal.pString == key) return n;

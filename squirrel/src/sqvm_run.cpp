@@ -244,7 +244,10 @@ static inline bool Equal(const SQObject& a, const SQObject& b) {
 
 // Node of a key in a table, through the string fast path for the literals the compiler
 // emits (any key for crafted code).
-static inline SQTable::Node* FindNode(SQTable* t, const SQObject& key) { return t->GetNode(key); }
+static inline SQTable::Node* FindNode(SQTable* t, const SQObject& key) {
+  if (key._type == OT_STRING && key._unVal.pString->IsShort()) return t->GetShortStrNode(key._unVal.pString);
+  return t->GetNode(key);
+}
 
 // Allocation failures inside the loop become script errors ("out of memory"). Raising it
 // allocates nothing, and the error is handled outside the catch block: the error handler
