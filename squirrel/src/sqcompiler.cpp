@@ -342,13 +342,26 @@ class Compiler {
     return JumpIfFalse(e);
   }
 
+  // The jump that tests a comparison instead of its result (OP_LINE: none).
+  static SQOpcode CompareJump(SQOpcode op) {
+    switch (op) {
+      case OP_LT: return OP_JLT;
+      case OP_LE: return OP_JLE;
+      case OP_GT: return OP_JGT;
+      case OP_GE: return OP_JGE;
+      case OP_EQ: return OP_JEQ;
+      case OP_NE: return OP_JNE;
+      default: return OP_LINE;
+    }
+  }
+
   SQInteger JumpIfFalse(Exp& e) {
     // fuse a comparison with the jump
     size_t n = _fs->_instructions.size();
     if (e.k == ETEMP && e.cmp && n > 0 && !_err) {
       SQInstruction& last = _fs->_instructions[n - 1];
-      if ((last.op == OP_LT || last.op == OP_LE) && last._arg0 == e.r && (SQInteger)_fs->_lineinfos.back()._op <= (SQInteger)n - 1) {
-        SQOpcode op = last.op == OP_LT ? OP_JLT : OP_JLE;
+      SQOpcode op = CompareJump((SQOpcode)last.op);
+      if (op != OP_LINE && last._arg0 == e.r && (SQInteger)_fs->_lineinfos.back()._op <= (SQInteger)n - 1) {
         SQInstruction j(op, 0, 0, last._arg1, last._arg2);
         last = j;
         FreeExp(e);
@@ -1104,7 +1117,7 @@ class Compiler {
       else if (b.op == OP_INSTANCEOF) Emit(SQInstruction(OP_INSTANCEOF, t, (int32_t)r1, r2));
       else Emit(SQInstruction(b.op, t, (int32_t)r1, r2));
       MakeTemp(e, t);
-      e.cmp = b.op == OP_LT || b.op == OP_LE;
+      e.cmp = CompareJump(b.op) != OP_LINE;
       e.single = true;
     }
     _depth--;

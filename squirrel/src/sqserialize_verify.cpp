@@ -93,6 +93,10 @@ const OpRule kRules[] = {
     {OP_RESUME, kDst, kReg, kIgnored, kIgnored},
     {OP_GETBASE, kDst, kIgnored, kIgnored, kIgnored},
     {OP_LINE, kIgnored, kIgnored, kIgnored, kIgnored},
+    {OP_JGT, kIgnored, kJump, kReg, kReg},
+    {OP_JGE, kIgnored, kJump, kReg, kReg},
+    {OP_JEQ, kIgnored, kJump, kReg, kReg},
+    {OP_JNE, kIgnored, kJump, kReg, kReg},
 };
 static_assert(sizeof(kRules) / sizeof(kRules[0]) == OP__COUNT, "one rule per opcode");
 

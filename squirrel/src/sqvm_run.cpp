@@ -331,6 +331,12 @@ dispatch:
       SQInstance* inst = _instance(self);
       SQTable::Node* n = FindNode(inst->_class->_members, key);
       if (n) { SETREAL(R(ARG0), MemberValue(inst, n->val)); NEXT; }
+    } else if (self._type == OT_ARRAY && key._type == OT_INTEGER) {  // a[3]
+      SQArray* a = _array(self);
+      if ((SQUnsignedInteger)_integer(key) < (SQUnsignedInteger)a->Size()) {
+        SETREAL(R(ARG0), a->_values[(size_t)_integer(key)]);
+        NEXT;
+      }
     }
     SLOW(OpGet(ARG0, self, key));
     NEXT;
@@ -366,6 +372,13 @@ dispatch:
       SQTable::Node* n = FindNode(inst->_class->_members, key);
       if (n && MemberIsField(n->val)) {
         inst->_values[(size_t)MemberIdx(n->val)] = R(ARG3);
+        if (ARG0 != SQ_NOTARGET) R(ARG0) = R(ARG3);
+        NEXT;
+      }
+    } else if (self._type == OT_ARRAY && key._type == OT_INTEGER) {  // a[3] = v
+      SQArray* a = _array(self);
+      if ((SQUnsignedInteger)_integer(key) < (SQUnsignedInteger)a->Size()) {
+        a->_values[(size_t)_integer(key)] = R(ARG3);
         if (ARG0 != SQ_NOTARGET) R(ARG0) = R(ARG3);
         NEXT;
       }
@@ -566,7 +579,17 @@ dispatch:
   }
   COMPARE_JUMP_CASE(JLT, OP_LT, <)
   COMPARE_JUMP_CASE(JLE, OP_LE, <=)
+  COMPARE_JUMP_CASE(JGT, OP_GT, >)
+  COMPARE_JUMP_CASE(JGE, OP_GE, >=)
 #undef COMPARE_JUMP_CASE
+  CASE(JEQ) {
+    if (!Equal(R(ARG2), R(ARG3))) JUMP(ARG1);
+    NEXT;
+  }
+  CASE(JNE) {
+    if (Equal(R(ARG2), R(ARG3))) JUMP(ARG1);
+    NEXT;
+  }
   CASE(CMP3) CASE(EXISTS) CASE(INSTANCEOF) CASE(TYPEOF) CASE(CLONE) {
     if (I.op == OP_EXISTS && R(ARG2)._type == OT_TABLE) {
       R(ARG0).SetBool(_table(R(ARG2))->GetNode(R(ARG1)) != nullptr);
