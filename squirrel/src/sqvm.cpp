@@ -148,14 +148,26 @@ bool SQVM::Resume(SQGenerator* g, SQObjectPtr& dest) {
   return Execute(keep, 0, _top, dest, true, ET_RESUME_GENERATOR);
 }
 
+// Moves n values between a frame and a generator's saved frame; the destination slots hold
+// no references (an emptied saved frame, or stack slots above the top), so none is released.
+static void RelocateValues(SQObjectPtr* dst, SQObjectPtr* src, SQInteger n) {
+  for (SQInteger i = 0; i < n; i++) {
+    dst[i]._type = src[i]._type;
+    dst[i]._unVal = src[i]._unVal;
+    src[i]._type = OT_NULL;
+    src[i]._unVal.raw = 0;
+  }
+}
+
 bool SQVM::Yield(SQGenerator* g, const SQObjectPtr& val) {
   (void)val;
   SQFunctionProto* f = _closure(ci->_closure)->proto();
   SQInteger size = f->_stacksize;
-  // memory first: once values move into the generator, nothing may fail
-  g->_stack.resize((size_t)size);
+  // memory first: once values move into the generator, nothing may fail (the saved frame
+  // keeps its size while the generator runs, its slots emptied)
+  if (g->_stack.size() != (size_t)size) g->_stack.resize((size_t)size);
   g->_etraps.reserve((size_t)ci->_ntraps);
-  for (SQInteger i = 0; i < size; i++) g->_stack[(size_t)i] = std::move(_stack[_stackbase + i]);
+  RelocateValues(g->_stack.data(), _stack + _stackbase, size);
   g->_stack[0].Null();
   // the frame's traps travel with the generator
   SQInteger depth = (SQInteger)_callsstack.size();
@@ -385,7 +397,7 @@ bool SQVM::PushGeneratorFrame(SQGenerator* g, SQInteger base, SQInteger target) 
   SQInteger size = (SQInteger)g->_stack.size();
   _etraps.reserve(_etraps.size() + g->_etraps.size());  // before anything moves
   if (!EnterFrame(base, base + f->_stacksize, false)) return false;
-  for (SQInteger i = 0; i < size; i++) _stack[base + i] = std::move(g->_stack[(size_t)i]);
+  RelocateValues(_stack + base, g->_stack.data(), size);  // slots above the top hold no references
   if (g->_this_weak._type == OT_WEAKREF) _stack[base] = *(SQObjectPtr*)&_weakref(g->_this_weak)->_obj;
   else _stack[base] = g->_this_weak;
   *(SQObjectPtr*)&ci->_closure = clo;
@@ -416,8 +428,7 @@ bool SQVM::PushGeneratorFrame(SQGenerator* g, SQInteger base, SQInteger target) 
     _openouters = g->_openouters;
     g->_openouters = nullptr;
   }
-  g->_stack.clear();
-  g->_state = eRunning;
+  g->_state = eRunning;  // the saved frame keeps its (now empty) slots for the next yield
   return true;
 }
 
