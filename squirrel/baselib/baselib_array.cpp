@@ -235,12 +235,12 @@ SQInteger ArrayFind(HSQUIRRELVM v) {
 }
 
 const NativeEntry kArrayMethods[] = {
-    {"len", ArrayLen, 1, "a"},
-    {"append", ArrayAppend, 2, "a"},
-    {"push", ArrayAppend, 2, "a"},
+    {"len", ArrayLen, 1, "a", SQI_ARRAY_LEN},
+    {"append", ArrayAppend, 2, "a", SQI_ARRAY_APPEND},
+    {"push", ArrayAppend, 2, "a", SQI_ARRAY_APPEND},
     {"extend", ArrayExtend, 2, "aa"},
-    {"pop", ArrayPop, 1, "a"},
-    {"top", ArrayTop, 1, "a"},
+    {"pop", ArrayPop, 1, "a", SQI_ARRAY_POP},
+    {"top", ArrayTop, 1, "a", SQI_ARRAY_TOP},
     {"insert", ArrayInsert, 3, "an"},
     {"remove", ArrayRemove, 2, "an"},
     {"resize", ArrayResize, -2, "an"},

@@ -382,6 +382,7 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
   } else {
     SQNativeClosure* c = _nativeclosure(o)->Clone();
     c->_env = w;
+    c->_intrinsic = SQI_NONE;  // its 'this' is the environment now
     res = SQObjectPtr(c);
   }
   v->Pop();
@@ -1411,4 +1412,10 @@ void sq_arrayfill(HSQUIRRELVM v, SQInteger idx, SQInteger from, SQInteger to, co
   auto& vals = _array(a)->_values;
   SQObjectPtr fill = value;
   for (SQInteger i = from; i < to && (size_t)i < vals.size(); i++) vals[(size_t)i] = fill;
+}
+
+void sq_setintrinsic(HSQUIRRELVM v, SQInteger idx, int intrinsic) {
+  if (!ValidIdx(v, idx)) return;
+  SQObjectPtr& o = StackAt(v, idx);
+  if (o._type == OT_NATIVECLOSURE) _nativeclosure(o)->_intrinsic = (SQIntrinsic)intrinsic;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 #include "sqobject.h"
 #include "sqfuncproto.h"
+#include "sqlibhelpers.h"
 
 struct SQClass;
 
@@ -51,6 +52,7 @@ struct SQClosure : public SQCollectable {
 
 struct SQNativeClosure : public SQCollectable {
   SQFUNCTION _function = nullptr;
+  SQIntrinsic _intrinsic = SQI_NONE;
   SQObjectPtr _name;
   SQObjectPtr _env;
   SQObjectPtr _root;

@@ -184,6 +184,7 @@ SQNativeClosure* SQNativeClosure::Clone() {
   c->_outervalues = _outervalues;
   c->_typecheck = _typecheck;
   c->_nparamscheck = _nparamscheck;
+  c->_intrinsic = _intrinsic;
   return c;
 }
 

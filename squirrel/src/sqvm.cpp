@@ -246,18 +246,28 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
       if (tc[(size_t)i] != -1 && !(tc[(size_t)i] & t)) return Raise_ParamTypeError(i, tc[(size_t)i], _stack[newbase + i]._type);
     }
   }
-  if (_callsstack.size() >= (size_t)SQ_MAX_CALL_DEPTH) return Raise_Error("stack overflow");
   SQInteger nouters = (SQInteger)nclosure->_outervalues.size();
   SQInteger prevtop = _top;
   SQInteger newtop = newbase + nargs + nouters;
   if (newtop + 64 > _stacksize) GrowStack(newtop + 64);
+  ReserveFrame();  // the frames stop growing at the depth limit
+  if (_callsstack.size() >= _callsstack.capacity()) return Raise_Error("stack overflow");
   // arguments above the caller's top would be cleared by the frame: keep the caller's top
-  _callsstack.emplace_back().Reset();
-  ci = &_callsstack.back();
-  ci->_prevtop = prevtop;
+  ci = &_callsstack.push_unchecked();
+  ci->_ip = nullptr;
+  ci->_closure._type = OT_NATIVECLOSURE;
+  ci->_closure._unVal.raw = 0;
+  ci->_closure._unVal.pNativeClosure = nclosure;
+  nclosure->_uiRef++;  // owned by the frame
+  ci->_genref._type = OT_NULL;
+  ci->_genref._unVal.raw = 0;
+  ci->_literals = ci->_outers = nullptr;
   ci->_stackbase = newbase;
+  ci->_prevtop = prevtop;
+  ci->_target = -1;
+  ci->_ntraps = 0;
+  ci->_root = false;
   ci->_native = true;
-  *(SQObjectPtr*)&ci->_closure = SQObjectPtr(nclosure);
   _stackbase = newbase;
   _top = newbase + nargs;
   for (SQInteger i = 0; i < nouters; i++) _stack[_top++] = nclosure->_outervalues[(size_t)i];
@@ -278,25 +288,25 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
   bool ok = true;
   if (ret == SQ_SUSPEND_FLAG) {
     suspend = true;
-    if (_top - _stackbase >= 2) retval = _stack[_top - 1];
+    if (_top - _stackbase >= 2) retval = std::move(_stack[_top - 1]);
     else retval.Null();
   } else if (ret < 0) {
     ok = false;
   } else if (ret > 0) {
-    retval = _stack[_top - 1];
+    retval = std::move(_stack[_top - 1]);  // the frame's slots are dropped below anyway
   } else {
     retval.Null();
   }
   // pop the native frame; values it pushed are dropped
-  SQObjectPtr* cl = (SQObjectPtr*)&ci->_closure;
-  cl->Null();
+  SQObject cl = ci->_closure;
   SQInteger ntop = _top;
   _callsstack.pop_back();
   ci = _callsstack.empty() ? nullptr : &_callsstack.back();
   _stackbase = ci ? ci->_stackbase : 0;
   SQInteger end = ntop > newbase + nargs + nouters ? ntop : newbase + nargs + nouters;
-  for (SQInteger i = newbase; i < end; i++) _stack[i].Null();
+  ClearSlots(newbase, end);
   _top = prevtop;
+  __Release(cl._type, cl._unVal);
   return ok;
 }
 

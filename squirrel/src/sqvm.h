@@ -146,8 +146,8 @@ struct SQVM : public SQCollectable {
   void LeaveFrame();
   void BeginLeaveFrame();
   void ClearSlots(SQInteger from, SQInteger to);
-  // inline, for sqvm_run.cpp only
   void ReserveFrame();
+  // inline, for sqvm_run.cpp only
   void PushScriptFrame(SQClosure* c, SQInteger newbase, SQInteger newtop, SQInteger target);
   void PopPlainFrame();
   // Some outer still points at a register of the frame at stackbase (the open outers are
@@ -226,6 +226,17 @@ struct SQVM : public SQCollectable {
 
   SQObjectPtr& RootOf(const SQCallInfo* c);
 };
+
+// Room for one more frame; the frames may move, so ci is pointed at the current one again.
+// The capacity stops at the call depth limit, so the loop's fast call checks one bound.
+inline void SQVM::ReserveFrame() {
+  if (_callsstack.size() < _callsstack.capacity()) return;
+  size_t n = _callsstack.size() * 2 + 16;
+  if (n > (size_t)SQ_MAX_CALL_DEPTH) n = (size_t)SQ_MAX_CALL_DEPTH;
+  if (n <= _callsstack.size()) return;  // at the limit: the caller raises the overflow
+  _callsstack.reserve(n);
+  if (ci) ci = &_callsstack.back();
+}
 
 // Releases the references held in stack slots [from, to). Slots holding no reference keep
 // their stale value: nothing reads a register before writing it, and the collector looks at

@@ -57,17 +57,6 @@
 #endif
 
 // ---------- frames (here so the loop can inline them) ----------
-// Room for one more frame; the frames may move, so ci is pointed at the current one again.
-// The capacity stops at the call depth limit, so the loop's fast call checks one bound.
-inline void SQVM::ReserveFrame() {
-  if (_callsstack.size() < _callsstack.capacity()) return;
-  size_t n = _callsstack.size() * 2 + 16;
-  if (n > (size_t)SQ_MAX_CALL_DEPTH) n = (size_t)SQ_MAX_CALL_DEPTH;
-  if (n <= _callsstack.size()) return;  // at the limit: the caller raises the overflow
-  _callsstack.reserve(n);
-  if (ci) ci = &_callsstack.back();
-}
-
 // A script frame for the closure at base..top; the caller has made room on both stacks.
 inline void SQVM::PushScriptFrame(SQClosure* c, SQInteger newbase, SQInteger newtop, SQInteger target) {
   SQFunctionProto* f = c->proto();
@@ -680,8 +669,53 @@ dispatch:
       if (_hooked && ci->_closure._type == OT_CLOSURE && ci->_ip == f->_instructions.data()) goto call_hook;
       NEXT;
     }
-    SAVE();
     if (fn._type == OT_NATIVECLOSURE) {
+      SQIntrinsic intrinsic = _nativeclosure(fn)->_intrinsic;
+      // a native call at the depth limit fails: the intrinsics are bound by it too
+      if (intrinsic != SQI_NONE && _callsstack.size() < (size_t)SQ_MAX_CALL_DEPTH) {
+        SQObjectPtr& self = R(ARG1 + 1);
+        switch (intrinsic) {
+          case SQI_ARRAY_APPEND:
+            if (ARG2 != 2 || self._type != OT_ARRAY) break;
+            _array(self)->_values.push_back(R(ARG1 + 2));
+            if (tgt != SQ_NOTARGET) R(tgt).Null();
+            NEXT;
+          case SQI_ARRAY_LEN:
+            if (ARG2 != 1 || self._type != OT_ARRAY) break;
+            if (tgt != SQ_NOTARGET) R(tgt).SetInt(_array(self)->Size());
+            NEXT;
+          case SQI_ARRAY_POP:
+          case SQI_ARRAY_TOP: {
+            if (ARG2 != 1 || self._type != OT_ARRAY || _array(self)->_values.empty()) break;
+            // the stored value itself (a weak reference stays one); taken before the register
+            // is written, which may release the array
+            std::vector<SQObjectPtr>& vals = _array(self)->_values;
+            SQObject val = vals.back();
+            if (intrinsic == SQI_ARRAY_POP) {
+              vals.back()._type = OT_NULL;  // the reference moves to val
+              vals.pop_back();
+            } else {
+              __AddRef(val._type, val._unVal);
+            }
+            if (tgt != SQ_NOTARGET) {
+              SQObjectPtr& dst = R(tgt);
+              SQObject old = dst;
+              dst._type = val._type;
+              dst._unVal = val._unVal;
+              __Release(old._type, old._unVal);
+            } else {
+              __Release(val._type, val._unVal);
+            }
+            NEXT;
+          }
+          case SQI_STRING_LEN:
+            if (ARG2 != 1 || self._type != OT_STRING) break;
+            if (tgt != SQ_NOTARGET) R(tgt).SetInt(_string(self)->_len);
+            NEXT;
+          default: break;
+        }
+      }
+      SAVE();
       switch (OpCallNative(ARG1, ARG2, tgt, outres)) {
         case kNativeFailed: THROW();
         case kNativeSuspended: return true;
@@ -690,6 +724,7 @@ dispatch:
       REFRESH();
       NEXT;
     }
+    SAVE();
     if (!OpCallOther(ARG1, ARG2, tgt)) THROW();
     REFRESH();
     if (_ss(this)->GCDue()) goto collect;  // instances are made here

@@ -145,9 +145,10 @@ bool SQVM::OpPrepCall(const SQInstruction& i, const SQObject& key) {
 }
 
 SQVM::NativeCallResult SQVM::OpCallNative(SQInteger fn, SQInteger nargs, SQInteger tgt, SQObjectPtr& outres) {
-  SQObjectPtr nc = STK(fn), res;
+  // the caller's register keeps the closure alive: the native cannot reach below its frame
+  SQObjectPtr res;
   bool suspend;
-  if (!CallNative(_nativeclosure(nc), nargs, _stackbase + fn + 1, res, suspend)) return kNativeFailed;
+  if (!CallNative(_nativeclosure(STK(fn)), nargs, _stackbase + fn + 1, res, suspend)) return kNativeFailed;
   if (suspend) {
     if (_nnativecalls > 1 || this == _ss(this)->_rootvm) {
       Raise_Error("cannot suspend through native calls/metamethods");
