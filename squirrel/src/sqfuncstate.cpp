@@ -128,7 +128,7 @@ SQFunctionProto* SQFuncState::BuildProto() {
   p->_lineinfos = _lineinfos;
   p->_defaultparams = _defaultparams;
   p->_nparams = _nparams;
-  p->_stacksize = _stacksize + 1;
+  p->_stacksize = _stacksize;
   p->_varparams = _varparams;
   p->_bgenerator = _bgenerator;
   p->UpdateCallShape();

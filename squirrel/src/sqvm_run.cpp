@@ -108,6 +108,61 @@ inline void SQVM::PopPlainFrame() {
   if (--cl->_uiRef == 0) sq_releaseref(cl);
 }
 
+// A call of a native marked as an intrinsic, run here when it has the shape the native
+// accepts; false (nothing done) otherwise. As after a native call, the arguments ('this'
+// included) are dropped before the result is stored. A native call at the depth limit fails:
+// the intrinsics are bound by it too.
+inline bool SQVM::RunIntrinsic(SQIntrinsic intrinsic, SQInteger fn, SQInteger nargs, SQInteger tgt) {
+  if (_callsstack.size() >= (size_t)SQ_MAX_CALL_DEPTH) return false;
+  SQObjectPtr* args = _stack + _stackbase + fn + 1;
+  SQObjectPtr& self = args[0];
+  SQObject res;  // owns a reference when it holds one
+  res._type = OT_NULL;
+  res._unVal.raw = 0;
+  switch (intrinsic) {
+    case SQI_ARRAY_APPEND:
+      if (nargs != 2 || self._type != OT_ARRAY) return false;
+      _array(self)->_values.push_back(args[1]);
+      break;
+    case SQI_ARRAY_LEN:
+      if (nargs != 1 || self._type != OT_ARRAY) return false;
+      res._type = OT_INTEGER;
+      res._unVal = SQ_IntValue(_array(self)->Size());
+      break;
+    case SQI_ARRAY_POP:
+    case SQI_ARRAY_TOP: {
+      if (nargs != 1 || self._type != OT_ARRAY || _array(self)->_values.empty()) return false;
+      // the stored value itself (a weak reference stays one)
+      std::vector<SQObjectPtr>& vals = _array(self)->_values;
+      res = vals.back();
+      if (intrinsic == SQI_ARRAY_POP) {
+        vals.back()._type = OT_NULL;  // the reference moves to res
+        vals.pop_back();
+      } else {
+        __AddRef(res._type, res._unVal);
+      }
+      break;
+    }
+    case SQI_STRING_LEN:
+      if (nargs != 1 || self._type != OT_STRING) return false;
+      res._type = OT_INTEGER;
+      res._unVal = SQ_IntValue(_string(self)->_len);
+      break;
+    default: return false;
+  }
+  ClearSlots(_stackbase + fn + 1, _stackbase + fn + 1 + nargs);
+  if (tgt == SQ_NOTARGET) {
+    __Release(res._type, res._unVal);
+  } else {
+    SQObjectPtr& dst = _stack[_stackbase + tgt];
+    SQObject old = dst;
+    dst._type = res._type;
+    dst._unVal = res._unVal;
+    __Release(old._type, old._unVal);
+  }
+  return true;
+}
+
 // Allocates (room on both stacks) before it changes anything, so a failed allocation leaves
 // the VM as it was. A tail call keeps the frame (its closure is replaced by the caller).
 bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall) {
@@ -671,49 +726,9 @@ dispatch:
     }
     if (fn._type == OT_NATIVECLOSURE) {
       SQIntrinsic intrinsic = _nativeclosure(fn)->_intrinsic;
-      // a native call at the depth limit fails: the intrinsics are bound by it too
-      if (intrinsic != SQI_NONE && _callsstack.size() < (size_t)SQ_MAX_CALL_DEPTH) {
-        SQObjectPtr& self = R(ARG1 + 1);
-        switch (intrinsic) {
-          case SQI_ARRAY_APPEND:
-            if (ARG2 != 2 || self._type != OT_ARRAY) break;
-            _array(self)->_values.push_back(R(ARG1 + 2));
-            if (tgt != SQ_NOTARGET) R(tgt).Null();
-            NEXT;
-          case SQI_ARRAY_LEN:
-            if (ARG2 != 1 || self._type != OT_ARRAY) break;
-            if (tgt != SQ_NOTARGET) R(tgt).SetInt(_array(self)->Size());
-            NEXT;
-          case SQI_ARRAY_POP:
-          case SQI_ARRAY_TOP: {
-            if (ARG2 != 1 || self._type != OT_ARRAY || _array(self)->_values.empty()) break;
-            // the stored value itself (a weak reference stays one); taken before the register
-            // is written, which may release the array
-            std::vector<SQObjectPtr>& vals = _array(self)->_values;
-            SQObject val = vals.back();
-            if (intrinsic == SQI_ARRAY_POP) {
-              vals.back()._type = OT_NULL;  // the reference moves to val
-              vals.pop_back();
-            } else {
-              __AddRef(val._type, val._unVal);
-            }
-            if (tgt != SQ_NOTARGET) {
-              SQObjectPtr& dst = R(tgt);
-              SQObject old = dst;
-              dst._type = val._type;
-              dst._unVal = val._unVal;
-              __Release(old._type, old._unVal);
-            } else {
-              __Release(val._type, val._unVal);
-            }
-            NEXT;
-          }
-          case SQI_STRING_LEN:
-            if (ARG2 != 1 || self._type != OT_STRING) break;
-            if (tgt != SQ_NOTARGET) R(tgt).SetInt(_string(self)->_len);
-            NEXT;
-          default: break;
-        }
+      if (intrinsic != SQI_NONE && RunIntrinsic(intrinsic, ARG1, ARG2, tgt)) {
+        REFRESH();
+        NEXT;
       }
       SAVE();
       switch (OpCallNative(ARG1, ARG2, tgt, outres)) {

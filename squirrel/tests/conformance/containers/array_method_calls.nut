@@ -29,3 +29,15 @@ r = r.pop();
 print("own register: " + r + "\n");
 local s = [[1, 2, 3]];
 print("nested: " + s[0].len() + " " + s.top().pop() + " " + s[0].len() + "\n");
+// the call does not keep its 'this' or its argument: dropping the last reference frees them
+// (nested literals put the call's registers above everything the check uses afterwards)
+function released() {
+  local arr = [{}], item = {};
+  local wa = arr[0].weakref(), wb = item.weakref();
+  local n = [[[arr.len()]]];
+  local m = [[[arr.push(item)]]];
+  arr = null;
+  item = null;
+  return (wa.ref() == null) + "/" + (wb.ref() == null);
+}
+print("released: " + released() + "\n");
