@@ -36,7 +36,7 @@ struct SQUserData : public SQCollectable {
 struct SQWeakRef : public SQRefCounted {
   SQObject _obj;
   void Release() override {
-    if (ISREFCOUNTED(_obj._type)) _obj._unVal.pRefCounted->_weakref = nullptr;
+    if (ISREFCOUNTED(_obj._type)) _obj._unVal.pRefCounted->ForgetWeakRef();
     delete this;
   }
 };

@@ -15,7 +15,8 @@ struct GCVisitor;
 struct SQRefCounted {
   SQUnsignedInteger _uiRef = 0;
   bool _collectable = false;  // an SQCollectable
-  SQWeakRef* _weakref = nullptr;
+  bool _hasweakref = false;   // GetWeakRef made one (kept aside: few objects have one)
+  bool _gcmarked = false;     // reachable, while the cycle collector runs
   SQRefCounted() = default;
   SQRefCounted(const SQRefCounted&) = delete;
   SQRefCounted& operator=(const SQRefCounted&) = delete;
@@ -24,6 +25,8 @@ struct SQRefCounted {
   virtual void Release() = 0;
   // Returns the (single, shared) weak reference to this object.
   SQWeakRef* GetWeakRef(SQObjectType type);
+  // Called by the weak reference when it dies before its target.
+  void ForgetWeakRef();
 };
 
 // Heap objects that can take part in reference cycles: linked into the shared state's list
@@ -31,9 +34,17 @@ struct SQRefCounted {
 struct SQCollectable : public SQRefCounted {
   SQCollectable() { _collectable = true; }
   SQCollectable* _gcnext = nullptr;
-  SQCollectable* _gcprev = nullptr;
-  SQSharedState* _sharedstate = nullptr;
-  SQInteger _gcrefs = 0;  // scratch count used by the collector
+  // While the cycle collector runs (it allocates nothing, so no object is linked or unlinked
+  // meanwhile) these two fields hold its scratch: the references not explained by other
+  // objects, and the link of its stack of objects to visit. It restores them after.
+  union {
+    SQCollectable* _gcprev = nullptr;
+    intptr_t _gcrefs;
+  };
+  union {
+    SQSharedState* _sharedstate = nullptr;
+    SQCollectable* _gcvisitnext;
+  };
   // Visits every reference the object owns.
   virtual void Traverse(GCVisitor& v) = 0;
   // Drops every owned reference (breaks cycles of unreachable objects).
