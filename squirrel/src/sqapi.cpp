@@ -1367,13 +1367,8 @@ SQRESULT sq_callvalues(HSQUIRRELVM v, SQInteger funcidx, const HSQOBJECT* values
   v->_error_notified = false;
   SQInteger base = v->_top;
   v->EnsureStack(n + 1);  // the arguments, then the result
-  for (SQInteger k = 0; k < n; k++) {
-    // slots above the top hold no references: no old value to release
-    SQObjectPtr& slot = v->_stack[base + k];
-    slot._type = values[k]._type;
-    slot._unVal = values[k]._unVal;
-    __AddRef(slot._type, slot._unVal);
-  }
+  // (above a native's top may lie registers of its caller, dead but holding values)
+  for (SQInteger k = 0; k < n; k++) v->_stack[base + k] = values[k];
   v->_top = base + n;
   // the function stays at its index for the whole call
   SQObjectPtr res;

@@ -22,18 +22,24 @@ inline bool KeyEq(const SQObject& a, const SQObject& b) {
 }
 
 struct SQTable : public SQCollectable {
+  // 32 bytes: the value, the key's value and type, and the chain as an index.
   struct Node {
     SQObjectPtr val;
-    SQObjectPtr key;
-    Node* next = nullptr;
+    SQObjectValue keyval;
+    SQObjectType keytype;  // OT_NULL: unused since the last rehash; 0: removed, still chained
+    int32_t next;          // the next node of the chain, -1 at its end
+    SQObject Key() const {
+      SQObject k;
+      k._type = keytype;
+      k._unVal = keyval;
+      return k;
+    }
   };
-  // A node holds a live key, a null key (never used since the last rehash) or a dead key
-  // (type 0: removed, still linked into a chain).
-  static bool IsLive(const Node& n) { return (n.key._type & _RT_MASK) > _RT_NULL; }
-  Node* _nodes = nullptr;
+  static bool IsLive(const Node& n) { return (n.keytype & _RT_MASK) > _RT_NULL; }
+  Node* _nodes = nullptr;  // a table that never had a slot shares one empty node
   SQInteger _numnodes = 0;
   SQInteger _usednodes = 0;
-  Node* _firstfree = nullptr;
+  int32_t _firstfree = -1;  // free nodes are looked for downwards from here
   SQTable* _delegate = nullptr;
 
   static SQTable* Create(SQSharedState* ss, SQInteger ninitialsize);
@@ -44,13 +50,13 @@ struct SQTable : public SQCollectable {
 
   inline Node* GetNode(const SQObject& key) const {
     if (key._type == OT_STRING) return GetStrNode(key._unVal.pString);
-    if (key._type == OT_NULL) return nullptr;  // empty nodes hold null keys
+    if (key._type == OT_NULL) return nullptr;  // unused nodes hold null keys
     Node* n = &_nodes[HashKey(key) & (_numnodes - 1)];
-    do {
-      if (n->key._type == key._type && n->key._unVal.raw == key._unVal.raw) return n;
-      n = n->next;
-    } while (n);
-    return nullptr;
+    for (;;) {
+      if (n->keytype == key._type && n->keyval.raw == key._unVal.raw) return n;
+      if (n->next < 0) return nullptr;
+      n = &_nodes[n->next];
+    }
   }
   inline Node* GetStrNode(SQString* key) const {
     return key->IsShort() ? GetShortStrNode(key) : GetLongStrNode(key);
@@ -58,11 +64,11 @@ struct SQTable : public SQCollectable {
   // A short (interned) string is found by address, without looking at the keys' bytes.
   inline Node* GetShortStrNode(const SQString* key) const {
     Node* n = &_nodes[key->_hash & (_numnodes - 1)];
-    do {
-      if (n->key._type == OT_STRING && n->key._unVal.pString == key) return n;
-      n = n->next;
-    } while (n);
-    return nullptr;
+    for (;;) {
+      if (n->keytype == OT_STRING && n->keyval.pString == key) return n;
+      if (n->next < 0) return nullptr;
+      n = &_nodes[n->next];
+    }
   }
   Node* GetLongStrNode(SQString* key) const;
   bool Get(const SQObject& key, SQObjectPtr& val) const {
@@ -87,7 +93,9 @@ struct SQTable : public SQCollectable {
   bool SetDelegate(SQTable* d);
 
  private:
+  bool HasNodes() const;
   void AllocNodes(SQInteger n);
+  static void FreeNodes(Node* nodes, SQInteger n);
   void Rehash();
   Node* NewKey(const SQObject& key);
 };

@@ -148,9 +148,9 @@ bool SQVM::Resume(SQGenerator* g, SQObjectPtr& dest) {
   return Execute(keep, 0, _top, dest, true, ET_RESUME_GENERATOR);
 }
 
-// Moves n values between a frame and a generator's saved frame; the destination slots hold
-// no references (an emptied saved frame, or stack slots above the top), so none is released.
-static void RelocateValues(SQObjectPtr* dst, SQObjectPtr* src, SQInteger n) {
+// Moves n values from a frame into a generator's emptied saved frame: the destination holds
+// no references, so none is released.
+static void SaveFrame(SQObjectPtr* dst, SQObjectPtr* src, SQInteger n) {
   for (SQInteger i = 0; i < n; i++) {
     dst[i]._type = src[i]._type;
     dst[i]._unVal = src[i]._unVal;
@@ -167,7 +167,7 @@ bool SQVM::Yield(SQGenerator* g, const SQObjectPtr& val) {
   // keeps its size while the generator runs, its slots emptied)
   if (g->_stack.size() != (size_t)size) g->_stack.resize((size_t)size);
   g->_etraps.reserve((size_t)ci->_ntraps);
-  RelocateValues(g->_stack.data(), _stack + _stackbase, size);
+  SaveFrame(g->_stack.data(), _stack + _stackbase, size);
   g->_stack[0].Null();
   // the frame's traps travel with the generator
   SQInteger depth = (SQInteger)_callsstack.size();
@@ -407,7 +407,8 @@ bool SQVM::PushGeneratorFrame(SQGenerator* g, SQInteger base, SQInteger target) 
   SQInteger size = (SQInteger)g->_stack.size();
   _etraps.reserve(_etraps.size() + g->_etraps.size());  // before anything moves
   if (!EnterFrame(base, base + f->_stacksize, false)) return false;
-  RelocateValues(_stack + base, g->_stack.data(), size);  // slots above the top hold no references
+  // (above a native's top may lie registers of its caller: their values are released)
+  for (SQInteger i = 0; i < size; i++) _stack[base + i] = std::move(g->_stack[(size_t)i]);
   if (g->_this_weak._type == OT_WEAKREF) _stack[base] = *(SQObjectPtr*)&_weakref(g->_this_weak)->_obj;
   else _stack[base] = g->_this_weak;
   *(SQObjectPtr*)&ci->_closure = clo;

@@ -177,7 +177,7 @@ struct SQVM : public SQCollectable {
   bool OpClosure(const SQInstruction& i);
   bool OpClass(const SQInstruction& i);
   bool OpResume(const SQInstruction& i);
-  bool OpYield(const SQInstruction& i, SQObjectPtr& res, bool& root);
+  bool OpYield(const SQInstruction& i, SQObjectPtr& outres, bool& root);
   bool OpReturnHooked(const SQInstruction* i);
   bool Resume(SQGenerator* g, SQObjectPtr& dest);
   bool PushGeneratorFrame(SQGenerator* g, SQInteger base, SQInteger target);

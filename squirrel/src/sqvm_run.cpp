@@ -2,8 +2,8 @@
 // pointer, the register base and the literals in locals; they are written back (SAVE) before
 // anything that may look at the frame or raise, and reloaded after anything that may move
 // the stack (REFRESH) or change the frame (LOAD). Each instruction has its common case here;
-// the general one is a call into sqvm_slowpaths.cpp, so the loop holds no owning locals and
-// its few hot values stay in registers.
+// the general one is a call into sqvm_slowpaths.cpp, so the loop holds no owning locals (a
+// computed goto would skip their destructors) and its few hot values stay in registers.
 #include <cstring>
 #include <new>
 #include "sqvm.h"
@@ -824,14 +824,10 @@ dispatch:
     NEXT;
   }
   CASE(YIELD) {
-    SQObjectPtr res;
     bool root = false;
     SAVE();
-    if (!OpYield(I, res, root)) THROW();
-    if (root) {
-      outres = std::move(res);
-      return true;
-    }
+    if (!OpYield(I, outres, root)) THROW();
+    if (root) return true;
     LOAD();
     NEXT;
   }

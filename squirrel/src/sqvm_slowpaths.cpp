@@ -227,15 +227,19 @@ bool SQVM::OpResume(const SQInstruction& i) {
   return PushGeneratorFrame(g, _top, i._arg0);
 }
 
-bool SQVM::OpYield(const SQInstruction& i, SQObjectPtr& res, bool& root) {
+// The yielded value goes to the resumer's register, or to outres when the generator's frame
+// was the first of this run.
+bool SQVM::OpYield(const SQInstruction& i, SQObjectPtr& outres, bool& root) {
   SQGenerator* g = ci->Generator();
   if (!g) return Raise_Error("cannot yield from a function that is not a generator");
+  SQObjectPtr res;
   if (i._arg0 != SQ_NOTARGET) res = STK(i._arg1);
   Yield(g, res);
   root = ci->_root;
   SQInteger target = ci->_target;
   LeaveFrame();
-  if (!root && target >= 0) STK(target) = res;
+  if (root) outres = std::move(res);
+  else if (target >= 0) STK(target) = std::move(res);
   return true;
 }
 
