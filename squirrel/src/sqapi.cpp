@@ -957,7 +957,7 @@ SQRESULT sq_arrayremove(HSQUIRRELVM v, SQInteger idx, SQInteger itemidx) {
   auto& vals = _array(o)->_values;
   if (itemidx < 0 || (size_t)itemidx >= vals.size()) return sq_throwerror(v, "index out of range");
   SQObjectPtr keep = vals[(size_t)itemidx];
-  vals.erase(vals.begin() + itemidx);
+  vals.erase((size_t)itemidx);
   return SQ_OK;
 }
 
@@ -966,7 +966,7 @@ SQRESULT sq_arrayinsert(HSQUIRRELVM v, SQInteger idx, SQInteger destpos) {
   auto& vals = _array(o)->_values;
   if (destpos < 0 || (size_t)destpos > vals.size()) return sq_throwerror(v, "index out of range");
   SQObjectPtr val = StackAt(v, -1);
-  vals.insert(vals.begin() + destpos, val);
+  vals.insert((size_t)destpos, val);
   v->Pop();
   return SQ_OK;
 }

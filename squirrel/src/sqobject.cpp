@@ -132,6 +132,32 @@ SQInteger SQFunctionProto::GetLine(const SQInstruction* curr) const {
   return line;
 }
 
+// ---------- arrays ----------
+SQArray* SQArray::Create(SQSharedState* ss, SQInteger n, SQInteger capacity) {
+  if (capacity < n) capacity = n;
+  bool inl = capacity > 0 && capacity <= kInlineValues;
+  size_t extra = inl ? (size_t)capacity * sizeof(SQObjectPtr) : 0;
+  void* mem = ::operator new(sizeof(SQArray) + extra);
+  SQArray* a = new (mem) SQArray();
+  if (inl) a->_values.UseBuffer(static_cast<char*>(mem) + sizeof(SQArray), (uint32_t)capacity);
+  try {
+    a->_values.reserve((size_t)capacity);
+    a->_values.resize((size_t)n);
+  } catch (...) {
+    a->~SQArray();
+    ::operator delete(mem);
+    throw;
+  }
+  a->Link(ss);
+  return a;
+}
+
+void SQArray::Release() {
+  Unlink();
+  this->~SQArray();
+  ::operator delete(this);
+}
+
 // ---------- user data ----------
 SQUserData* SQUserData::Create(SQSharedState* ss, SQInteger size) {
   SQUserData* u = new SQUserData();

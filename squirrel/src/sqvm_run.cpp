@@ -133,7 +133,7 @@ inline bool SQVM::RunIntrinsic(SQIntrinsic intrinsic, SQInteger fn, SQInteger na
     case SQI_ARRAY_TOP: {
       if (nargs != 1 || self._type != OT_ARRAY || _array(self)->_values.empty()) return false;
       // the stored value itself (a weak reference stays one)
-      std::vector<SQObjectPtr>& vals = _array(self)->_values;
+      SQValueVector& vals = _array(self)->_values;
       res = vals.back();
       if (intrinsic == SQI_ARRAY_POP) {
         vals.back()._type = OT_NULL;  // the reference moves to res
@@ -837,9 +837,9 @@ dispatch:
     NEXT;
   }
   CASE(NEWARRAY) {
-    SQArray* a = SQArray::Create(_ss(this), 0);
-    R(ARG0) = SQObjectPtr(a);
-    a->_values.reserve((size_t)ARG1);
+    // room for the literal's values (a crafted count only reserves, bounded by the array limit)
+    SQInteger room = ARG1 >= 0 && ARG1 <= SQ_MAX_ARRAY_SIZE ? ARG1 : 0;
+    R(ARG0) = SQObjectPtr(SQArray::Create(_ss(this), 0, room));
     if (_ss(this)->GCDue()) goto collect;
     NEXT;
   }

@@ -645,8 +645,9 @@ bool SQVM::Clone(const SQObjectPtr& self, SQObjectPtr& target) {
       return true;
     }
     case OT_ARRAY: {
-      SQArray* a = SQArray::Create(_ss(this), 0);
-      a->_values = _array(self)->_values;
+      SQArray* a = SQArray::Create(_ss(this), 0, _array(self)->Size());
+      SQObjectPtr hold(a);
+      a->_values.assign(_array(self)->_values);
       target = SQObjectPtr(a);
       return true;
     }
