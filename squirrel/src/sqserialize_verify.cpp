@@ -356,13 +356,6 @@ class Verifier {
         case OP_JMP:
           if (!Merge(st, work, target, traps, arrays, open)) return false;
           break;
-        case OP_JZ:
-        case OP_JNZ:
-        case OP_JLT:
-        case OP_JLE:
-        case OP_FOREACH:
-          if (!Merge(st, work, target, traps, arrays, open) || !Merge(st, work, next, traps, arrays, open)) return false;
-          break;
         case OP_PUSHTRAP:
           // the handler runs with this trap popped and the error in a0
           if (!Merge(st, work, target, traps, RegSet(), open) || !Merge(st, work, next, traps + 1, arrays, open))
@@ -374,6 +367,8 @@ class Verifier {
         case OP_RETURN:
         case OP_THROW: break;
         default:
+          // any other jump (conditional ones, FOREACH) may go either way
+          if (RuleFor(i.op)->a1 == kJump && !Merge(st, work, target, traps, arrays, open)) return false;
           if (!Merge(st, work, next, traps, arrays, open)) return false;
           break;
       }
