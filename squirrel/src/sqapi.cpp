@@ -1366,14 +1366,19 @@ SQRESULT sq_callvalues(HSQUIRRELVM v, SQInteger funcidx, const HSQOBJECT* values
   if (n < 1 || !ValidIdx(v, funcidx)) return sq_throwerror(v, "not enough parameters in the stack");
   v->_error_notified = false;
   SQInteger base = v->_top;
-  v->EnsureStack(n + 1);  // the arguments, then the result
-  // (above a native's top may lie registers of its caller, dead but holding values)
-  for (SQInteger k = 0; k < n; k++) v->_stack[base + k] = values[k];
-  v->_top = base + n;
-  // the function stays at its index for the whole call
   SQObjectPtr res;
+  // the function stays at its index for the whole call
   const SQObjectPtr& fn = StackAt(v, funcidx);
-  bool ok = fn._type == OT_CLOSURE ? v->CallScript(_closure(fn), n, base, res, false) : v->Call(fn, n, base, res, false);
+  bool ok;
+  if (fn._type == OT_CLOSURE) {
+    ok = v->CallValues(_closure(fn), values, n, res);
+  } else {
+    v->EnsureStack(n + 1);  // the arguments, then the result
+    // (above a native's top may lie registers of its caller, dead but holding values)
+    for (SQInteger k = 0; k < n; k++) v->_stack[base + k] = values[k];
+    v->_top = base + n;
+    ok = v->Call(fn, n, base, res, false);
+  }
   if (v->_callsstack.empty() && _ss(v)->_nativeexception) {
     std::exception_ptr e = _ss(v)->_nativeexception;
     _ss(v)->_nativeexception = nullptr;
@@ -1387,8 +1392,7 @@ SQRESULT sq_callvalues(HSQUIRRELVM v, SQInteger funcidx, const HSQOBJECT* values
   v->ClearSlots(base, v->_top);
   v->_top = base;
   if (!ok) return SQ_ERROR;
-  v->EnsureStack(1);
-  v->PushMoved(res);
+  v->PushMoved(res);  // (the call had room for its arguments)
   return SQ_OK;
 }
 

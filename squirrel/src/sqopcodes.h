@@ -59,7 +59,13 @@
   X(JGT)         /* if !(a2 > a3): ip += a1 */                                    \
   X(JGE)         /* if !(a2 >= a3): ip += a1 */                                   \
   X(JEQ)         /* if !(a2 == a3): ip += a1 */                                   \
-  X(JNE)         /* if !(a2 != a3): ip += a1 */
+  X(JNE)         /* if !(a2 != a3): ip += a1 */                                   \
+  X(JLTI)        /* if !(a2 < integer (int8)a3): ip += a1 */                      \
+  X(JLEI)        /* if !(a2 <= (int8)a3): ip += a1 */                             \
+  X(JGTI)        /* if !(a2 > (int8)a3): ip += a1 */                              \
+  X(JGEI)        /* if !(a2 >= (int8)a3): ip += a1 */                             \
+  X(JEQI)        /* if !(a2 == (int8)a3): ip += a1 */                             \
+  X(JNEI)        /* if !(a2 != (int8)a3): ip += a1 */
 
 enum SQOpcode : uint8_t {
 #define SQ_OPENUM(name) OP_##name,

@@ -97,6 +97,12 @@ const OpRule kRules[] = {
     {OP_JGE, kIgnored, kJump, kReg, kReg},
     {OP_JEQ, kIgnored, kJump, kReg, kReg},
     {OP_JNE, kIgnored, kJump, kReg, kReg},
+    {OP_JLTI, kIgnored, kJump, kReg, kImm},
+    {OP_JLEI, kIgnored, kJump, kReg, kImm},
+    {OP_JGTI, kIgnored, kJump, kReg, kImm},
+    {OP_JGEI, kIgnored, kJump, kReg, kImm},
+    {OP_JEQI, kIgnored, kJump, kReg, kImm},
+    {OP_JNEI, kIgnored, kJump, kReg, kImm},
 };
 static_assert(sizeof(kRules) / sizeof(kRules[0]) == OP__COUNT, "one rule per opcode");
 

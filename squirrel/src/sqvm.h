@@ -118,6 +118,7 @@ struct SQVM : public SQCollectable {
                bool raiseerror, SQExecType et = ET_CALL);
   // A script closure called from native code (an Execute invocation of its own).
   bool CallScript(SQClosure* c, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres, bool raiseerror);
+  bool CallValues(SQClosure* c, const SQObject* values, SQInteger n, SQObjectPtr& res);
   bool Run(SQObjectPtr& outres, bool raiseerror);
   bool RunLoop(SQObjectPtr& outres, bool raiseerror);
   bool HandleError(bool raiseerror);
@@ -167,6 +168,7 @@ struct SQVM : public SQCollectable {
   bool OpArith(SQInteger op, SQInteger dst, const SQObject& a, const SQObject& b);
   bool OpBitwise(const SQInstruction& i);
   bool OpCompare(SQInteger op, SQInteger a, SQInteger b, bool& res);
+  bool OpCompareInt(SQInteger op, SQInteger a, SQInteger imm, bool& res);  // register a with imm
   bool OpUnary(const SQInstruction& i);  // CMP3 EXISTS INSTANCEOF TYPEOF NEG BNOT CLONE
   bool OpPrepCall(const SQInstruction& i, const SQObject& key);
   enum NativeCallResult { kNativeFailed, kNativeReturned, kNativeSuspended };

@@ -94,6 +94,33 @@ bool SQVM::EnterPlainFrame(SQClosure* c, SQInteger nargs, SQInteger stackbase) {
   return true;
 }
 
+// A call from native code of the closure with values[0] as 'this' and the rest as its
+// arguments, made without raising errors; the result goes to res. The values go straight
+// into the callee's registers above the top; the caller drops whatever the call leaves
+// above its old top.
+bool SQVM::CallValues(SQClosure* c, const SQObject* values, SQInteger n, SQObjectPtr& res) {
+  SQFunctionProto* f = c->proto();
+  SQInteger base = _top;
+  SQInteger newtop = base + f->_stacksize;
+  if (f->_simplenargs != n || c->_env._type == OT_WEAKREF || newtop + 8 > _stacksize ||
+      _callsstack.size() >= _callsstack.capacity() || _budgeted || _hooked ||
+      _nnativecalls + 1 > SQ_MAX_NATIVE_NESTING) {
+    EnsureStack(n + 1);
+    for (SQInteger k = 0; k < n; k++) _stack[base + k] = values[k];  // slots above may hold values
+    _top = base + n;
+    return CallScript(c, n, base, res, false);
+  }
+  for (SQInteger k = 0; k < n; k++) _stack[base + k] = values[k];
+  PushScriptFrame(c, base, newtop, -1);
+  ci->_root = true;
+  _nnativecalls++;
+  _nsuppress++;
+  bool ok = Run(res, false);
+  _nnativecalls--;
+  _nsuppress--;
+  return ok;
+}
+
 // Leaves a script frame with no generator, traps or open outers, as LeaveFrame does.
 inline void SQVM::PopPlainFrame() {
   SQInteger prevtop = ci->_prevtop;
@@ -626,6 +653,35 @@ dispatch:
   COMPARE_JUMP_CASE(JGT, OP_GT, >)
   COMPARE_JUMP_CASE(JGE, OP_GE, >=)
 #undef COMPARE_JUMP_CASE
+  // comparisons with a small integer: numbers in line, anything else as CMP_OP would
+#define COMPARE_IMM_JUMP_CASE(OPC, CMPOP, CMP)                                     \
+  CASE(OPC) {                                                                      \
+    SQObjectPtr& a = R(ARG2);                                                      \
+    SQInteger imm = (int8_t)ARG3;                                                  \
+    bool r;                                                                        \
+    if (a._type == OT_INTEGER) {                                                   \
+      r = _integer(a) CMP imm;                                                     \
+    } else if (a._type == OT_FLOAT) {                                              \
+      SQFloat x = _float(a), y = (SQFloat)imm;                                     \
+      r = (x == y ? 0 : (x < y ? -1 : 1)) CMP 0;                                   \
+    } else {                                                                       \
+      SLOW(OpCompareInt(CMPOP, ARG2, imm, r));                                     \
+    }                                                                              \
+    if (!r) JUMP(ARG1);                                                            \
+    NEXT;                                                                          \
+  }
+  COMPARE_IMM_JUMP_CASE(JLTI, OP_LT, <)
+  COMPARE_IMM_JUMP_CASE(JLEI, OP_LE, <=)
+  COMPARE_IMM_JUMP_CASE(JGTI, OP_GT, >)
+  COMPARE_IMM_JUMP_CASE(JGEI, OP_GE, >=)
+#undef COMPARE_IMM_JUMP_CASE
+  CASE(JEQI) CASE(JNEI) {
+    const SQObjectPtr& a = R(ARG2);
+    SQInteger imm = (int8_t)ARG3;
+    bool eq = a._type == OT_INTEGER ? _integer(a) == imm : (a._type == OT_FLOAT && _float(a) == (SQFloat)imm);
+    if (eq != (I.op == OP_JEQI)) JUMP(ARG1);
+    NEXT;
+  }
   CASE(JEQ) {
     if (!Equal(R(ARG2), R(ARG3))) JUMP(ARG1);
     NEXT;

@@ -102,6 +102,11 @@ bool SQVM::OpCompare(SQInteger op, SQInteger a, SQInteger b, bool& res) {
   return CMP_OP(op, o1, o2, res);
 }
 
+bool SQVM::OpCompareInt(SQInteger op, SQInteger a, SQInteger imm, bool& res) {
+  SQObjectPtr o1 = STK(a), o2(imm);
+  return CMP_OP(op, o1, o2, res);
+}
+
 bool SQVM::OpUnary(const SQInstruction& i) {
   SQObjectPtr o = STK(i._arg1), res;
   bool ok = false, flag = false;
