@@ -1418,3 +1418,13 @@ void sq_setintrinsic(HSQUIRRELVM v, SQInteger idx, int intrinsic) {
   SQObjectPtr& o = StackAt(v, idx);
   if (o._type == OT_NATIVECLOSURE) _nativeclosure(o)->_intrinsic = (SQIntrinsic)intrinsic;
 }
+
+void sq_setmathintrinsic(HSQUIRRELVM v, SQInteger idx, double (*f1)(double), double (*f2)(double, double)) {
+  if (!ValidIdx(v, idx)) return;
+  SQObjectPtr& o = StackAt(v, idx);
+  if (o._type != OT_NATIVECLOSURE || (f1 == nullptr) == (f2 == nullptr)) return;
+  SQNativeClosure* nc = _nativeclosure(o);
+  nc->_intrinsic = f1 ? SQI_MATH_1 : SQI_MATH_2;
+  nc->_math1 = f1;
+  nc->_math2 = f2;
+}

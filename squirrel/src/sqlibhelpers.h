@@ -16,6 +16,8 @@ enum SQIntrinsic : uint8_t {
   SQI_ARRAY_POP,     // array.pop() of a non-empty array
   SQI_ARRAY_TOP,     // array.top() of a non-empty array
   SQI_STRING_LEN,    // string.len()
+  SQI_MATH_1,        // f(x) of a number, in double precision, rounded to a float
+  SQI_MATH_2,        // f(x, y) of two numbers, the same way
 };
 
 // Calls the function at stack index funcidx with values[0] as 'this' and values[1..n-1] as its
@@ -34,3 +36,8 @@ void sq_arrayfill(HSQUIRRELVM v, SQInteger idx, SQInteger from, SQInteger to, co
 // Marks the native closure at idx as one the loop may run itself (an SQIntrinsic); the
 // closure's own function must do exactly the same.
 void sq_setintrinsic(HSQUIRRELVM v, SQInteger idx, int intrinsic);
+
+// Marks the native closure at idx as computing f1(x) (SQI_MATH_1) or f2(x, y) (SQI_MATH_2)
+// of its number arguments, made floats, and returning the result as a float; its own function
+// must do exactly that (and take one or two arguments checked to be numbers).
+void sq_setmathintrinsic(HSQUIRRELVM v, SQInteger idx, double (*f1)(double), double (*f2)(double, double));

@@ -233,6 +233,8 @@ SQNativeClosure* SQNativeClosure::Clone() {
   c->_typecheck = _typecheck;
   c->_nparamscheck = _nparamscheck;
   c->_intrinsic = _intrinsic;
+  c->_math1 = _math1;
+  c->_math2 = _math2;
   return c;
 }
 

@@ -151,7 +151,7 @@ struct SQVM : public SQCollectable {
   // inline, for sqvm_run.cpp only
   void PushScriptFrame(SQClosure* c, SQInteger newbase, SQInteger newtop, SQInteger target);
   void PopPlainFrame();
-  bool RunIntrinsic(SQIntrinsic intrinsic, SQInteger fn, SQInteger nargs, SQInteger tgt);
+  bool RunIntrinsic(const SQNativeClosure* nc, SQInteger fn, SQInteger nargs, SQInteger tgt);
   // Some outer still points at a register of the frame at stackbase (the open outers are
   // kept in decreasing stack order).
   bool OpenOutersIn(SQInteger stackbase) const { return _openouters && _openouters->_idx >= stackbase; }

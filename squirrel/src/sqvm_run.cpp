@@ -139,8 +139,9 @@ inline void SQVM::PopPlainFrame() {
 // accepts; false (nothing done) otherwise. As after a native call, the arguments ('this'
 // included) are dropped before the result is stored. A native call at the depth limit fails:
 // the intrinsics are bound by it too.
-inline bool SQVM::RunIntrinsic(SQIntrinsic intrinsic, SQInteger fn, SQInteger nargs, SQInteger tgt) {
+inline bool SQVM::RunIntrinsic(const SQNativeClosure* nc, SQInteger fn, SQInteger nargs, SQInteger tgt) {
   if (_callsstack.size() >= (size_t)SQ_MAX_CALL_DEPTH) return false;
+  SQIntrinsic intrinsic = nc->_intrinsic;
   SQObjectPtr* args = _stack + _stackbase + fn + 1;
   SQObjectPtr& self = args[0];
   SQObject res;  // owns a reference when it holds one
@@ -175,6 +176,21 @@ inline bool SQVM::RunIntrinsic(SQIntrinsic intrinsic, SQInteger fn, SQInteger na
       res._type = OT_INTEGER;
       res._unVal = SQ_IntValue(_string(self)->_len);
       break;
+    case SQI_MATH_1:
+    case SQI_MATH_2: {
+      if (nargs != (intrinsic == SQI_MATH_1 ? 2 : 3)) return false;
+      SQFloat x[2];
+      for (SQInteger k = 0; k + 1 < nargs; k++) {
+        const SQObjectPtr& a = args[k + 1];
+        if (a._type == OT_FLOAT) x[k] = _float(a);
+        else if (a._type == OT_INTEGER) x[k] = (SQFloat)_integer(a);
+        else return false;
+      }
+      double r = intrinsic == SQI_MATH_1 ? nc->_math1(x[0]) : nc->_math2(x[0], x[1]);
+      res._type = OT_FLOAT;
+      res._unVal = SQ_FloatValue((SQFloat)r);
+      break;
+    }
     default: return false;
   }
   ClearSlots(_stackbase + fn + 1, _stackbase + fn + 1 + nargs);
@@ -623,7 +639,9 @@ dispatch:
     } else if (a._type == OT_FLOAT && b._type == OT_FLOAT) {                       \
       r = FloatOrder(_float(a), _float(b)) CMP 0;                                  \
     } else {                                                                       \
-      SLOW(OpCompare(OP_##OPC, ARG1, ARG2, r));                                    \
+      bool slow_;  /* (r itself stays in a register) */                            \
+      SLOW(OpCompare(OP_##OPC, ARG1, ARG2, slow_));                                \
+      r = slow_;                                                                   \
     }                                                                              \
     R(ARG0).SetBool(r);                                                            \
     NEXT;                                                                          \
@@ -643,7 +661,9 @@ dispatch:
     } else if (a._type == OT_FLOAT && b._type == OT_FLOAT) {                       \
       r = FloatOrder(_float(a), _float(b)) CMP 0;                                  \
     } else {                                                                       \
-      SLOW(OpCompare(CMPOP, ARG2, ARG3, r));                                       \
+      bool slow_;                                                                  \
+      SLOW(OpCompare(CMPOP, ARG2, ARG3, slow_));                                   \
+      r = slow_;                                                                   \
     }                                                                              \
     if (!r) JUMP(ARG1);                                                            \
     NEXT;                                                                          \
@@ -665,7 +685,9 @@ dispatch:
       SQFloat x = _float(a), y = (SQFloat)imm;                                     \
       r = (x == y ? 0 : (x < y ? -1 : 1)) CMP 0;                                   \
     } else {                                                                       \
-      SLOW(OpCompareInt(CMPOP, ARG2, imm, r));                                     \
+      bool slow_;                                                                  \
+      SLOW(OpCompareInt(CMPOP, ARG2, imm, slow_));                                 \
+      r = slow_;                                                                   \
     }                                                                              \
     if (!r) JUMP(ARG1);                                                            \
     NEXT;                                                                          \
@@ -781,8 +803,8 @@ dispatch:
       NEXT;
     }
     if (fn._type == OT_NATIVECLOSURE) {
-      SQIntrinsic intrinsic = _nativeclosure(fn)->_intrinsic;
-      if (intrinsic != SQI_NONE && RunIntrinsic(intrinsic, ARG1, ARG2, tgt)) {
+      const SQNativeClosure* nc = _nativeclosure(fn);
+      if (nc->_intrinsic != SQI_NONE && RunIntrinsic(nc, ARG1, ARG2, tgt)) {
         REFRESH();
         NEXT;
       }
