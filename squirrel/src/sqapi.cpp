@@ -107,7 +107,10 @@ void sq_setstepbudget(HSQUIRRELVM v, SQInteger steps) {
   ss->_stepsleft = steps >= 0 ? steps : 0;
   // every VM of the state (the threads too) keeps its own copy of the flag
   for (SQCollectable* c = ss->_gcchain; c; c = c->_gcnext) {
-    if (SQVM* t = dynamic_cast<SQVM*>(c)) t->_budgeted = ss->_budgeted;
+    if (SQVM* t = dynamic_cast<SQVM*>(c)) {
+      t->_budgeted = ss->_budgeted;
+      t->UpdatePlainCalls();
+    }
   }
 }
 

@@ -9,7 +9,10 @@
 #include "sqclosure.h"
 #include "sqstate.h"
 
-SQVM::SQVM(SQSharedState* ss) : _budgeted(ss->_budgeted) { Link(ss); }
+SQVM::SQVM(SQSharedState* ss) : _budgeted(ss->_budgeted) {
+  UpdatePlainCalls();
+  Link(ss);
+}
 
 SQVM::~SQVM() {
   Finalize();

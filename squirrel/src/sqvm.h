@@ -63,6 +63,8 @@ struct SQVM : public SQCollectable {
   SQDEBUGHOOK _nativedebughook = nullptr;
   bool _budgeted = false;     // the shared state has a step budget (copied here for the loop)
   bool _hooked = false;       // a debug hook is set: the loop reports calls, returns, lines
+  bool _plaincalls = true;    // neither: calls take the loop's short path (UpdatePlainCalls)
+  void UpdatePlainCalls() { _plaincalls = !_budgeted && !_hooked; }
   bool _inhook = false;       // the hook is running: no events for its own code
   bool _hookthrew = false;    // the native hook called sq_throwerror/sq_throwobject
   bool _pendingcallhook = false;  // Execute entered a frame: report 'c' when the loop starts
@@ -142,6 +144,7 @@ struct SQVM : public SQCollectable {
     _debughook = hook;
     _nativedebughook = native;
     _hooked = native != nullptr || !_debughook.IsNull();
+    UpdatePlainCalls();
   }
   bool EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall);
   void LeaveFrame();
@@ -151,6 +154,7 @@ struct SQVM : public SQCollectable {
   // inline, for sqvm_run.cpp only
   void PushScriptFrame(SQClosure* c, SQInteger newbase, SQInteger newtop, SQInteger target);
   void PopPlainFrame();
+  void PopPlainFrameToCaller();
   bool RunIntrinsic(const SQNativeClosure* nc, SQInteger fn, SQInteger nargs, SQInteger tgt);
   // Some outer still points at a register of the frame at stackbase (the open outers are
   // kept in decreasing stack order).

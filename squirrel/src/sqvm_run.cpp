@@ -135,6 +135,21 @@ inline void SQVM::PopPlainFrame() {
   if (--cl->_uiRef == 0) sq_releaseref(cl);
 }
 
+// PopPlainFrame for a frame called from script code: its caller's frame lies below it and
+// its registers start below the caller's top.
+inline void SQVM::PopPlainFrameToCaller() {
+  SQInteger prevtop = ci->_prevtop;
+  SQInteger oldtop = _top;
+  SQInteger from = ci->_stackbase;
+  SQClosure* cl = _closure(ci->_closure);
+  _callsstack.pop_back();
+  ci = &_callsstack.back();
+  _stackbase = ci->_stackbase;
+  ClearSlots(from, oldtop);
+  _top = prevtop;
+  if (--cl->_uiRef == 0) sq_releaseref(cl);
+}
+
 // A call of a native marked as an intrinsic, run here when it has the shape the native
 // accepts; false (nothing done) otherwise. As after a native call, the arguments ('this'
 // included) are dropped before the result is stored. A native call at the depth limit fails:
@@ -359,6 +374,7 @@ bool SQVM::RunLoop(SQObjectPtr& outres, bool raiseerror) {
   const SQInstruction* ip;
   SQObjectPtr* base;
   const SQObjectPtr* lits;
+  SQInteger calltarget;  // register of a call's result (SQ_NOTARGET: none)
   LOAD();
   if (_pendingcallhook) {
     _pendingcallhook = false;
@@ -745,6 +761,7 @@ dispatch:
   CASE(TAILCALL) {
     SQObjectPtr& fn = R(ARG1);
     if (fn._type != OT_CLOSURE || ci->_genref._unVal.raw || _closure(fn)->proto()->_bgenerator) {
+      calltarget = ARG1;
       goto do_call;  // other callees are called normally; a RETURN follows
     }
     SAVE();
@@ -777,9 +794,10 @@ dispatch:
     NEXT;
   }
   CASE(CALL) {
+    calltarget = ARG0;
   do_call:
     SQObjectPtr& fn = R(ARG1);
-    SQInteger tgt = I.op == OP_TAILCALL ? ARG1 : ARG0;
+    SQInteger tgt = calltarget;
     if (fn._type == OT_CLOSURE) {
       SQClosure* c = _closure(fn);
       SQFunctionProto* f = c->proto();
@@ -787,14 +805,12 @@ dispatch:
       SQInteger newtop = newbase + f->_stacksize;
       SAVE();
       if (f->_simplenargs == ARG2 && c->_env._type != OT_WEAKREF && newtop + 8 <= _stacksize &&
-          _callsstack.size() < _callsstack.capacity()) {
-        // the common call: exact arguments, room on both stacks
-        if (_budgeted && !ChargeStep()) THROW();
+          _callsstack.size() < _callsstack.capacity() && _plaincalls) {
+        // the common call: exact arguments, room on both stacks, no budget or hook
         PushScriptFrame(c, newbase, newtop, tgt == SQ_NOTARGET ? -1 : tgt);
         ip = ci->_ip;
         lits = ci->_literals;
         base = _stack + newbase;
-        if (_hooked) goto call_hook;
         NEXT;
       }
       if (!StartCall(c, tgt == SQ_NOTARGET ? -1 : tgt, ARG2, newbase, false)) THROW();
@@ -887,7 +903,7 @@ dispatch:
         R(ARG1)._type = OT_NULL;
       }
       target = ci->_target;
-      PopPlainFrame();
+      PopPlainFrameToCaller();
     }
     LOAD();
     if (target >= 0) {
