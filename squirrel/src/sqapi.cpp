@@ -285,6 +285,9 @@ void sq_move(HSQUIRRELVM dest, HSQUIRRELVM src, SQInteger idx) {
 }
 
 // ---------- object creation ----------
+// Room asked for up front is bounded (a larger container grows the usual way past it).
+constexpr SQInteger kMaxRoomHint = SQInteger(1) << 20;
+
 SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size) {
   SQUserData* u = SQUserData::Create(_ss(v), (SQInteger)size);
   v->Push(SQObjectPtr(u));
@@ -292,7 +295,24 @@ SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size) {
 }
 void sq_newtable(HSQUIRRELVM v) { v->Push(SQObjectPtr(SQTable::Create(_ss(v), 0))); }
 void sq_newtableex(HSQUIRRELVM v, SQInteger initialcapacity) {
-  v->Push(SQObjectPtr(SQTable::Create(_ss(v), initialcapacity < 0 ? 0 : initialcapacity)));
+  SQInteger room = initialcapacity < 0 ? 0 : (initialcapacity > kMaxRoomHint ? kMaxRoomHint : initialcapacity);
+  SQTable* t;
+  try {
+    t = SQTable::Create(_ss(v), room);
+  } catch (const std::bad_alloc&) {
+    t = SQTable::Create(_ss(v), 0);
+  }
+  v->Push(SQObjectPtr(t));
+}
+void sq_newarrayex(HSQUIRRELVM v, SQInteger capacity) {
+  SQInteger room = capacity < 0 ? 0 : (capacity > kMaxRoomHint ? kMaxRoomHint : capacity);
+  SQArray* a;
+  try {
+    a = SQArray::Create(_ss(v), 0, room);
+  } catch (const std::bad_alloc&) {
+    a = SQArray::Create(_ss(v), 0);
+  }
+  v->Push(SQObjectPtr(a));
 }
 void sq_newarray(HSQUIRRELVM v, SQInteger size) {
   // natives run under a handler that turns this into an "out of memory" script error
@@ -801,6 +821,14 @@ SQRESULT sq_setconsttable(HSQUIRRELVM v) {
 SQRESULT sq_newslot(HSQUIRRELVM v, SQInteger idx, SQBool bstatic) {
   CHECK_IDX(v, idx);
   if (sq_gettop(v) < 3) return sq_throwerror(v, "not enough params in the stack");
+  SQObjectPtr& target = StackAt(v, idx);
+  if (target._type == OT_TABLE && !_table(target)->_delegate && &target < &v->_stack[v->_top - 2] &&
+      v->_stack[v->_top - 2]._type != OT_NULL) {
+    // a plain table (the common case of building data): key and value move into it
+    _table(target)->NewSlotMoved(v->_stack[v->_top - 2], v->_stack[v->_top - 1]);
+    v->_top -= 2;
+    return SQ_OK;
+  }
   SQObjectPtr self = StackAt(v, idx), key = StackAt(v, -2), val = StackAt(v, -1);
   if (self._type == OT_TABLE && key._type == OT_NULL) return sq_throwerror(v, "null key");
   bool ok = v->NewSlot(self, key, val, bstatic != 0);

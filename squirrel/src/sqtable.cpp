@@ -190,6 +190,20 @@ void SQTable::NewSlot(const SQObject& key, const SQObject& val) {
   n->val = std::move(v);
 }
 
+void SQTable::NewSlotMoved(SQObjectPtr& key, SQObjectPtr& val) {
+  SQObjectPtr v = std::move(val);
+  Node* n = GetNode(key);
+  if (n) {
+    n->val = std::move(v);
+    key.Null();
+    return;
+  }
+  n = NewKey(key);  // may throw: key and value stay owned where they are
+  key._type = OT_NULL;  // the node has the reference now
+  key._unVal.raw = 0;
+  n->val = std::move(v);
+}
+
 bool SQTable::Remove(const SQObject& key) {
   Node* n = GetNode(key);
   if (!n) return false;

@@ -84,6 +84,8 @@ struct SQTable : public SQCollectable {
   }
   // Creates or overwrites the slot.
   void NewSlot(const SQObject& key, const SQObject& val);
+  // NewSlot taking the references of key and val (both left null); key is not null.
+  void NewSlotMoved(SQObjectPtr& key, SQObjectPtr& val);
   bool Remove(const SQObject& key);
   void Clear();
   // Iteration: returns the next position after the slot found, or -1 at the end.
