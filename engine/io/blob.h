@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include "io/stream.h"
 
 // A growable byte buffer in memory. Capacity is 0 or a power of two, at most 2^30 bytes;
@@ -19,6 +20,15 @@ public:
     int32_t write(const void* buffer, int32_t size) override;
     bool flush() override { return true; }
     bool eof() override { return eof_; }
+
+    // What read does when size bytes remain at the position (copies them and moves past
+    // them), without the virtual call; false, with nothing changed, otherwise.
+    bool readAvailable(void* buffer, int32_t size) {
+        if (eof_ || size <= 0 || size > size_ - position_) return false;
+        std::memcpy(buffer, data_ + position_, static_cast<size_t>(size));
+        position_ += size;
+        return true;
+    }
 
     uint8_t* data() { return data_; }
     const uint8_t* data() const { return data_; }

@@ -1,7 +1,9 @@
 #include "script/object_format.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <vector>
+#include "io/blob.h"
 #include "io/stream_binding.h"
 #include "script/payload.h"
 
@@ -9,6 +11,8 @@ namespace {
 
 // First piece of a long string read from a stream that cannot tell its size.
 constexpr int64_t kUnknownSizeStep = 64 * 1024;
+// Most values an array read from a Blob is made with room for; a longer one grows.
+constexpr SQInteger kArrayRoomHint = 128;
 
 // Containers being written right now, outermost first: finds structures that contain
 // themselves and bounds the nesting. Shared by nested calls made from a class's _dump.
@@ -172,16 +176,28 @@ bool WriteValue(HSQUIRRELVM v, SQInteger index, IStream* stream) {
 
 // --- Reading -------------------------------------------------------------------------------
 
-bool ReadU32(IStream* stream, uint32_t& value) {
+// The stream being read, and the same stream as a Blob when it is exactly one: most loads
+// come from memory, and its bytes are then copied without a virtual call per field.
+struct Source {
+    IStream* stream;
+    Blob* blob;
+};
+
+bool ReadExact(const Source& in, void* buffer, int32_t size) {
+    if (in.blob && in.blob->readAvailable(buffer, size)) return true;
+    return in.stream->read(buffer, size) == size;
+}
+
+bool ReadU32(const Source& in, uint32_t& value) {
     uint8_t raw[4];
-    if (stream->read(raw, 4) != 4) return false;
+    if (!ReadExact(in, raw, 4)) return false;
     value = DecodeU32(raw);
     return true;
 }
 
-bool ReadI32(IStream* stream, int32_t& value) {
+bool ReadI32(const Source& in, int32_t& value) {
     uint32_t raw;
-    if (!ReadU32(stream, raw)) return false;
+    if (!ReadU32(in, raw)) return false;
     value = static_cast<int32_t>(raw);
     return true;
 }
@@ -199,10 +215,10 @@ int64_t RemainingBytes(IStream* stream) {
 // Reads exactly length bytes into g_readBuffer. Before the buffer grows, the length is
 // checked against what the stream still holds; a stream that cannot tell gets a buffer that
 // grows only as the bytes actually arrive.
-bool ReadBytes(IStream* stream, int32_t length) {
+bool ReadBytes(const Source& in, int32_t length) {
     int64_t step = length;
     if (size_t(length) > g_readBuffer.size()) {
-        const int64_t remaining = RemainingBytes(stream);
+        const int64_t remaining = RemainingBytes(in.stream);
         if (remaining >= 0 && remaining < length) return false;
         if (remaining < 0) step = std::max<int64_t>(int64_t(g_readBuffer.size()), kUnknownSizeStep);
     }
@@ -210,37 +226,44 @@ bool ReadBytes(IStream* stream, int32_t length) {
         const int64_t piece = std::min(step, length - done);
         if (g_readBuffer.size() < size_t(done + piece))
             g_readBuffer.resize(size_t(done + piece));
-        if (stream->read(g_readBuffer.data() + done, int32_t(piece)) != piece) return false;
+        if (!ReadExact(in, g_readBuffer.data() + done, int32_t(piece))) return false;
         done += piece;
         step *= 2;
     }
     return true;
 }
 
-bool ReadValue(HSQUIRRELVM v, IStream* stream);
+bool ReadValue(HSQUIRRELVM v, const Source& in);
 
-bool ReadString(HSQUIRRELVM v, IStream* stream) {
+bool ReadString(HSQUIRRELVM v, const Source& in) {
     int32_t length;
-    if (!ReadI32(stream, length) || length < 0) return false;
-    if (length > 0 && !ReadBytes(stream, length)) return false;
+    if (!ReadI32(in, length) || length < 0) return false;
+    if (length > 0 && !ReadBytes(in, length)) return false;
     sq_pushstring(v, g_readBuffer.data(), length);
     return true;
 }
 
-// Arrays and tables: the count is only a loop bound; the container grows as values arrive.
-bool ReadContainer(HSQUIRRELVM v, IStream* stream, bool isTable) {
+// Arrays and tables: the count bounds the loop. Tables grow as slots arrive (made with room
+// for all of them, they could iterate in another order than before). An array read from a
+// Blob starts with room for its values, at most as many as the bytes left could hold (a
+// value takes at least its 4-byte marker) and at most kArrayRoomHint: a false count, even
+// in every one of many nested arrays, reserves little before the read fails.
+bool ReadContainer(HSQUIRRELVM v, const Source& in, bool isTable) {
     ReadNesting nesting;
     int32_t count;
-    if (!nesting.entered() || !ReadI32(stream, count) || count < 0) return false;
+    if (!nesting.entered() || !ReadI32(in, count) || count < 0) return false;
     const SQInteger top = sq_gettop(v);
     if (isTable)
         sq_newtable(v);
+    else if (in.blob)
+        sq_newarrayex(v, std::min<SQInteger>({count, (in.blob->size() - in.blob->position()) / 4,
+                                              kArrayRoomHint}));
     else
         sq_newarray(v, 0);
     for (int32_t i = 0; i < count; ++i) {
-        bool ok = isTable ? ReadValue(v, stream) && ReadValue(v, stream) &&
+        bool ok = isTable ? ReadValue(v, in) && ReadValue(v, in) &&
                                 SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse))
-                          : ReadValue(v, stream) && SQ_SUCCEEDED(sq_arrayappend(v, -2));
+                          : ReadValue(v, in) && SQ_SUCCEEDED(sq_arrayappend(v, -2));
         if (!ok) {
             sq_settop(v, top);
             return false;
@@ -251,12 +274,12 @@ bool ReadContainer(HSQUIRRELVM v, IStream* stream, bool isTable) {
 
 // Finds the class by the stored name, checks its tag and lets its static _load read the
 // payload; only the returned instance stays on the stack.
-bool ReadInstance(HSQUIRRELVM v, IStream* stream) {
+bool ReadInstance(HSQUIRRELVM v, const Source& in) {
     ReadNesting nesting;
     uint32_t tag;
     int32_t nameLength;
-    if (!nesting.entered() || !ReadU32(stream, tag) || !ReadI32(stream, nameLength) ||
-        nameLength <= 0 || !ReadBytes(stream, nameLength))
+    if (!nesting.entered() || !ReadU32(in, tag) || !ReadI32(in, nameLength) ||
+        nameLength <= 0 || !ReadBytes(in, nameLength))
         return false;
     const SQInteger top = sq_gettop(v);
     bool ok = false;
@@ -269,7 +292,7 @@ bool ReadInstance(HSQUIRRELVM v, IStream* stream) {
         sq_pushstring(v, "_load", 5);
         if (SQ_SUCCEEDED(sq_rawget(v, -2)) && IsCallable(sq_gettype(v, -1))) {
             sq_pushroottable(v);
-            PushStream(v, stream);
+            PushStream(v, in.stream);
             ok = SQ_SUCCEEDED(sq_call(v, 2, SQTrue, SQTrue)) && sq_gettype(v, -1) == OT_INSTANCE;
         }
     }
@@ -281,39 +304,39 @@ bool ReadInstance(HSQUIRRELVM v, IStream* stream) {
     return true;
 }
 
-bool ReadClosure(HSQUIRRELVM v, IStream* stream) {
+bool ReadClosure(HSQUIRRELVM v, const Source& in) {
     const SQInteger top = sq_gettop(v);
-    if (SQ_SUCCEEDED(sq_readclosure(v, ReadFromStream, stream)) && sq_gettop(v) == top + 1 &&
+    if (SQ_SUCCEEDED(sq_readclosure(v, ReadFromStream, in.stream)) && sq_gettop(v) == top + 1 &&
         sq_gettype(v, -1) == OT_CLOSURE)
         return true;
     sq_settop(v, top);
     return false;
 }
 
-bool ReadValue(HSQUIRRELVM v, IStream* stream) {
+bool ReadValue(HSQUIRRELVM v, const Source& in) {
     uint32_t marker;
-    if (!ReadU32(stream, marker)) return false;
+    if (!ReadU32(in, marker)) return false;
     switch (static_cast<ObjectMarker>(marker)) {
         case ObjectMarker::Null: sq_pushnull(v); return true;
         case ObjectMarker::True: sq_pushbool(v, SQTrue); return true;
         case ObjectMarker::False: sq_pushbool(v, SQFalse); return true;
         case ObjectMarker::Integer: {
             int32_t value;
-            if (!ReadI32(stream, value)) return false;
+            if (!ReadI32(in, value)) return false;
             sq_pushinteger(v, value);
             return true;
         }
         case ObjectMarker::Float: {
             uint32_t bits;
-            if (!ReadU32(stream, bits)) return false;
+            if (!ReadU32(in, bits)) return false;
             sq_pushfloat(v, BitsToFloat(bits));
             return true;
         }
-        case ObjectMarker::String: return ReadString(v, stream);
-        case ObjectMarker::Array: return ReadContainer(v, stream, false);
-        case ObjectMarker::Table: return ReadContainer(v, stream, true);
-        case ObjectMarker::Closure: return ReadClosure(v, stream);
-        case ObjectMarker::Instance: return ReadInstance(v, stream);
+        case ObjectMarker::String: return ReadString(v, in);
+        case ObjectMarker::Array: return ReadContainer(v, in, false);
+        case ObjectMarker::Table: return ReadContainer(v, in, true);
+        case ObjectMarker::Closure: return ReadClosure(v, in);
+        case ObjectMarker::Instance: return ReadInstance(v, in);
     }
     return false;  // not a marker of the format
 }
@@ -329,7 +352,8 @@ bool WriteObject(HSQUIRRELVM v, SQInteger index, IStream* stream) {
 bool ReadObject(HSQUIRRELVM v, IStream* stream) {
     if (!stream || !stream->isReadable()) return false;
     const SQInteger top = sq_gettop(v);
-    if (ReadValue(v, stream)) return true;
+    const Source in{stream, typeid(*stream) == typeid(Blob) ? static_cast<Blob*>(stream) : nullptr};
+    if (ReadValue(v, in)) return true;
     sq_settop(v, top);
     return false;
 }
