@@ -570,7 +570,12 @@ dispatch:
       R(ARG0).SetInt((SQInteger)(INTEXPR));                                                   \
       NEXT;                                                                                   \
     }                                                                                         \
-    if ((a._type | b._type) == (OT_FLOAT | OT_INTEGER) || (a._type == OT_FLOAT && b._type == OT_FLOAT)) { \
+    if (a._type == OT_FLOAT && b._type == OT_FLOAT) {                                         \
+      SQFloat x = _float(a), y = _float(b);                                                   \
+      R(ARG0).SetFloat(FLTEXPR);                                                              \
+      NEXT;                                                                                   \
+    }                                                                                         \
+    if ((a._type | b._type) == (OT_FLOAT | OT_INTEGER)) {                                     \
       SQFloat x = a._type == OT_FLOAT ? _float(a) : (SQFloat)_integer(a);                     \
       SQFloat y = b._type == OT_FLOAT ? _float(b) : (SQFloat)_integer(b);                     \
       R(ARG0).SetFloat(FLTEXPR);                                                              \
