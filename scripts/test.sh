@@ -2,6 +2,7 @@
 # Installs the packages, builds, and runs every test:
 #   1. build/      (RelWithDebInfo): all tests (ctest), under a virtual display with the
 #                  null OpenAL driver, so no screen and no sound card are needed;
+#                  build-portable/: sq with the VM's portable dispatch, on the conformance scripts;
 #   2. build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer): every test but the fuzz
 #                  seeds (unit, end-to-end, language), so the whole engine runs sanitized too;
 #   3. build-fuzz/ (clang, -DORVANE_FUZZ=ON): every libFuzzer target, run on its seeds, then
@@ -74,6 +75,18 @@ build_and_test() {
 }
 
 build_and_test "$ROOT/build" "main build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The language's portable dispatch (a switch, for compilers without computed goto): only sq,
+# run on the conformance scripts, so that configuration keeps compiling and passing.
+dir="$ROOT/build-portable"
+step "Portable dispatch: building sq ($dir)"
+if cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_PORTABLE_DISPATCH=ON \
+   && cmake --build "$dir" -j "$JOBS" --target sq; then
+  rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
+  ctest --test-dir "$dir" -j "$JOBS" --output-on-failure -R '^squirrel\.conformance\.' || failed_tests "$dir" "portable dispatch"
+else
+  fail "build of the portable dispatch"
+fi
 
 if [ "$ASAN" = 1 ]; then
   # Leaks are reported too; halt on the first error so a failing test is plain to see.

@@ -2,6 +2,7 @@
 #include "sqbaselib.h"
 
 #include "baselib_common.h"
+#include "sqlibhelpers.h"
 
 namespace sqbase {
 
@@ -13,6 +14,7 @@ void RegisterEntries(HSQUIRRELVM v, SQInteger target, const NativeEntry* entries
     sq_newclosure(v, e.func, 0);
     sq_setparamscheck(v, e.nparams, e.typemask);
     sq_setnativeclosurename(v, -1, e.name);
+    if (e.intrinsic) sq_setintrinsic(v, -1, e.intrinsic);
     sq_newslot(v, target, SQFalse);
   }
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "baselib_common.h"
+#include "sqlibhelpers.h"
 
 namespace sqbase {
 namespace {
@@ -64,11 +65,9 @@ SQInteger ArrayResize(HSQUIRRELVM v) {
   SQInteger old = sq_getsize(v, 1);
   if (SQ_FAILED(sq_arrayresize(v, 1, size))) return SQ_ERROR;
   if (sq_gettop(v) > 2 && size > old) {
-    for (SQInteger i = old; i < size; ++i) {
-      sq_pushinteger(v, i);
-      sq_push(v, 3);
-      sq_rawset(v, 1);
-    }
+    HSQOBJECT fill;
+    sq_getstackobj(v, 3, &fill);
+    sq_arrayfill(v, 1, old, size, fill);
   }
   return 0;
 }
@@ -99,20 +98,19 @@ SQInteger ArrayClear(HSQUIRRELVM v) {
   return 0;
 }
 
-// Callbacks: the function (stack index 2) is pushed once; sq_call leaves it in place, so
-// each call pushes only 'this' (the array) and the arguments, and finds its result on top.
-inline void PushCallee(HSQUIRRELVM v) { sq_push(v, 2); }
-inline void PushThis(HSQUIRRELVM v) { sq_push(v, 1); }
+// Callbacks: the function stays at stack index 2, the array (index 1) is their 'this'; the
+// values go straight to the callee (sq_callvalues), which pushes its result.
+const SQInteger kArray = 1, kCallee = 2;
 
 SQInteger ArrayMap(HSQUIRRELVM v) {
-  SQInteger n = sq_getsize(v, 1);
+  SQInteger n = sq_getsize(v, kArray);
   sq_newarray(v, 0);
   SQInteger out = sq_gettop(v);
-  PushCallee(v);
+  HSQOBJECT args[2];
+  sq_getstackobj(v, kArray, &args[0]);
   for (SQInteger i = 0; i < n; ++i) {
-    PushThis(v);
-    if (!PushElement(v, 1, i)) break;
-    if (SQ_FAILED(sq_call(v, 2, SQTrue, SQFalse))) return SQ_ERROR;
+    if (!sq_arrayelement(v, kArray, i, &args[1])) break;  // a callback shrank the array
+    if (SQ_FAILED(sq_callvalues(v, kCallee, args, 2))) return SQ_ERROR;
     sq_arrayappend(v, out);
   }
   sq_settop(v, out);
@@ -120,53 +118,54 @@ SQInteger ArrayMap(HSQUIRRELVM v) {
 }
 
 SQInteger ArrayApply(HSQUIRRELVM v) {
-  SQInteger n = sq_getsize(v, 1);
-  PushCallee(v);
-  SQInteger callee = sq_gettop(v);
+  SQInteger n = sq_getsize(v, kArray);
+  SQInteger top = sq_gettop(v);
+  HSQOBJECT args[2];
+  sq_getstackobj(v, kArray, &args[0]);
   for (SQInteger i = 0; i < n; ++i) {
-    PushThis(v);
-    if (!PushElement(v, 1, i)) break;
-    if (SQ_FAILED(sq_call(v, 2, SQTrue, SQFalse))) return SQ_ERROR;
+    if (!sq_arrayelement(v, kArray, i, &args[1])) break;
+    if (SQ_FAILED(sq_callvalues(v, kCallee, args, 2))) return SQ_ERROR;
     sq_pushinteger(v, i);
     sq_push(v, -2);
-    if (SQ_FAILED(sq_rawset(v, 1))) break;  // the callback shrank the array
+    if (SQ_FAILED(sq_rawset(v, kArray))) break;  // the callback shrank the array
     sq_poptop(v);
   }
-  sq_settop(v, callee - 1);
+  sq_settop(v, top);
   return 0;
 }
 
 SQInteger ArrayReduce(HSQUIRRELVM v) {
-  SQInteger n = sq_getsize(v, 1);
+  SQInteger n = sq_getsize(v, kArray);
   if (n == 0) return 0;
   SQInteger acc = sq_gettop(v) + 1;
-  PushElement(v, 1, 0);
+  PushElement(v, kArray, 0);
+  HSQOBJECT args[3];
+  sq_getstackobj(v, kArray, &args[0]);
   for (SQInteger i = 1; i < n; ++i) {
-    PushCallee(v);
-    PushThis(v);
-    sq_push(v, acc);
-    if (!PushElement(v, 1, i)) break;
-    if (SQ_FAILED(sq_call(v, 3, SQTrue, SQFalse))) return SQ_ERROR;
-    sq_remove(v, acc);  // the old accumulator
-    sq_remove(v, acc);  // the function; the result becomes the accumulator
+    sq_getstackobj(v, acc, &args[1]);
+    if (!sq_arrayelement(v, kArray, i, &args[2])) break;
+    if (SQ_FAILED(sq_callvalues(v, kCallee, args, 3))) return SQ_ERROR;
+    sq_remove(v, acc);  // the result becomes the accumulator
   }
   sq_settop(v, acc);
   return 1;
 }
 
 SQInteger ArrayFilter(HSQUIRRELVM v) {
-  SQInteger n = sq_getsize(v, 1);
+  SQInteger n = sq_getsize(v, kArray);
   sq_newarray(v, 0);
   SQInteger out = sq_gettop(v);
-  PushCallee(v);
+  HSQOBJECT args[3];
+  sq_getstackobj(v, kArray, &args[0]);
   for (SQInteger i = 0; i < n; ++i) {
-    PushThis(v);
-    sq_pushinteger(v, i);
-    if (!PushElement(v, 1, i)) break;
+    if (!sq_arrayelement(v, kArray, i, &args[2])) break;
     // appended before the call, so the value stays alive whatever the callback does
-    sq_push(v, -1);
+    sq_pushobject(v, args[2]);
     sq_arrayappend(v, out);
-    if (SQ_FAILED(sq_call(v, 3, SQTrue, SQFalse))) return SQ_ERROR;
+    args[1]._type = OT_INTEGER;
+    args[1]._unVal.raw = 0;
+    args[1]._unVal.nInteger = i;
+    if (SQ_FAILED(sq_callvalues(v, kCallee, args, 3))) return SQ_ERROR;
     SQBool keep = SQFalse;
     sq_tobool(v, -1, &keep);
     sq_poptop(v);
@@ -236,12 +235,12 @@ SQInteger ArrayFind(HSQUIRRELVM v) {
 }
 
 const NativeEntry kArrayMethods[] = {
-    {"len", ArrayLen, 1, "a"},
-    {"append", ArrayAppend, 2, "a"},
-    {"push", ArrayAppend, 2, "a"},
+    {"len", ArrayLen, 1, "a", SQI_ARRAY_LEN},
+    {"append", ArrayAppend, 2, "a", SQI_ARRAY_APPEND},
+    {"push", ArrayAppend, 2, "a", SQI_ARRAY_APPEND},
     {"extend", ArrayExtend, 2, "aa"},
-    {"pop", ArrayPop, 1, "a"},
-    {"top", ArrayTop, 1, "a"},
+    {"pop", ArrayPop, 1, "a", SQI_ARRAY_POP},
+    {"top", ArrayTop, 1, "a", SQI_ARRAY_TOP},
     {"insert", ArrayInsert, 3, "an"},
     {"remove", ArrayRemove, 2, "an"},
     {"resize", ArrayResize, -2, "an"},

@@ -13,6 +13,7 @@ struct NativeEntry {
   SQFUNCTION func;
   SQInteger nparams;
   const SQChar* typemask;
+  int intrinsic = 0;  // the SQIntrinsic the loop runs in place of func, 0: none
 };
 
 // Adds every entry as a slot of the table at stack index `target`.

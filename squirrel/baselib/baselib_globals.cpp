@@ -1,5 +1,6 @@
 // Global functions of the base library (print, array, compilestring, getstackinfos, ...).
 #include "baselib_common.h"
+#include "sqlibhelpers.h"
 #include "baselib_stackinfos.h"
 
 namespace sqbase {
@@ -46,12 +47,9 @@ SQInteger NewArray(HSQUIRRELVM v) {
   if (size < 0) return sq_throwerror(v, "negative array size");
   sq_newarray(v, size);
   if (sq_gettop(v) > 3) {  // fill value given (stack: this, size, fill, array)
-    SQInteger arr = sq_gettop(v);
-    for (SQInteger i = 0; i < size; ++i) {
-      sq_pushinteger(v, i);
-      sq_push(v, 3);
-      sq_rawset(v, arr);
-    }
+    HSQOBJECT fill;
+    sq_getstackobj(v, 3, &fill);
+    sq_arrayfill(v, -1, 0, size, fill);
   }
   return 1;
 }

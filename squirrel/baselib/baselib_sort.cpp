@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "baselib_common.h"
+#include "sqlibhelpers.h"
 
 namespace sqbase {
 namespace {
@@ -21,7 +22,8 @@ struct SortItem {
 
 class Sorter {
  public:
-  Sorter(HSQUIRRELVM v, SQInteger comparator) : v_(v), comparator_(comparator) {}
+  // root: the root table, held on the stack for the whole sort
+  Sorter(HSQUIRRELVM v, SQInteger comparator, const HSQOBJECT& root) : v_(v), comparator_(comparator), root_(root) {}
 
   // Sorts items in place; false if a comparison raised an error (already set on the VM).
   bool Sort(std::vector<SortItem>& items) {
@@ -70,11 +72,9 @@ class Sorter {
   }
 
   bool CallComparator(const SortItem& a, const SortItem& b, int& out) {
-    // the comparator sits on top of the stack; sq_call leaves it there for the next call
-    sq_push(v_, 1);
-    sq_pushobject(v_, a.obj);
-    sq_pushobject(v_, b.obj);
-    if (SQ_FAILED(sq_call(v_, 3, SQTrue, SQFalse))) return false;
+    // the comparator's 'this' is the root table, not the array
+    HSQOBJECT args[3] = {root_, a.obj, b.obj};
+    if (SQ_FAILED(sq_callvalues(v_, comparator_, args, 3))) return false;
     bool ok = true;
     switch (sq_gettype(v_, -1)) {
       case OT_INTEGER: {
@@ -133,7 +133,8 @@ class Sorter {
   }
 
   HSQUIRRELVM v_;
-  SQInteger comparator_;  // nonzero: a compare function is on top of the stack
+  SQInteger comparator_;  // nonzero: the stack index of the compare function
+  HSQOBJECT root_;
   std::vector<SortItem> buffer_;
 };
 
@@ -166,8 +167,10 @@ SQInteger ArraySort(HSQUIRRELVM v) {
     }
     sq_poptop(v);
   }
-  if (comparator) sq_push(v, comparator);
-  Sorter sorter(v, comparator);
+  sq_pushroottable(v);
+  HSQOBJECT root;
+  sq_getstackobj(v, -1, &root);
+  Sorter sorter(v, comparator, root);
   if (!sorter.Sort(items)) return SQ_ERROR;
   for (SQInteger k = 0; k < n; ++k) {
     sq_pushinteger(v, k);

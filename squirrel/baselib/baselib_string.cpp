@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "baselib_common.h"
+#include "sqlibhelpers.h"
 #include "baselib_convert.h"
 
 namespace sqbase {
@@ -81,7 +82,7 @@ SQInteger StringToLower(HSQUIRRELVM v) { return MapCase(v, tolower); }
 SQInteger StringToUpper(HSQUIRRELVM v) { return MapCase(v, toupper); }
 
 const NativeEntry kStringMethods[] = {
-    {"len", StringLen, 1, "s"},
+    {"len", StringLen, 1, "s", SQI_STRING_LEN},
     {"tointeger", StringToInteger, -1, "sn"},
     {"tofloat", StringToFloat, 1, "s"},
     {"tostring", StringToString, 1, "s"},

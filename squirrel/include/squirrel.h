@@ -260,8 +260,13 @@ SQUIRREL_API void sq_move(HSQUIRRELVM dest, HSQUIRRELVM src, SQInteger idx);
 /* object creation handling */
 SQUIRREL_API SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size);
 SQUIRREL_API void sq_newtable(HSQUIRRELVM v);
+// An empty table with room for initialcapacity slots (a hint: with too little memory for
+// the room, the table starts empty and grows as slots come).
 SQUIRREL_API void sq_newtableex(HSQUIRRELVM v, SQInteger initialcapacity);
 SQUIRREL_API void sq_newarray(HSQUIRRELVM v, SQInteger size);
+// An empty array with room for capacity values, appended without moving them (a hint, as
+// for sq_newtableex).
+SQUIRREL_API void sq_newarrayex(HSQUIRRELVM v, SQInteger capacity);
 SQUIRREL_API void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQUnsignedInteger nfreevars);
 // Param checks of native closures: nparamscheck counts 'this'; typemask letters:
 // o null, i integer, f float, n integer|float, s string, t table, a array, u userdata,

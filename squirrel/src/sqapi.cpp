@@ -6,6 +6,7 @@
 #include <string>
 #include "sqarray.h"
 #include "sqbaselib.h"
+#include "sqlibhelpers.h"
 #include "sqclass.h"
 #include "sqclosure.h"
 #include "sqcompiler.h"
@@ -106,7 +107,10 @@ void sq_setstepbudget(HSQUIRRELVM v, SQInteger steps) {
   ss->_stepsleft = steps >= 0 ? steps : 0;
   // every VM of the state (the threads too) keeps its own copy of the flag
   for (SQCollectable* c = ss->_gcchain; c; c = c->_gcnext) {
-    if (SQVM* t = dynamic_cast<SQVM*>(c)) t->_budgeted = ss->_budgeted;
+    if (SQVM* t = dynamic_cast<SQVM*>(c)) {
+      t->_budgeted = ss->_budgeted;
+      t->UpdatePlainCalls();
+    }
   }
 }
 
@@ -283,6 +287,9 @@ void sq_move(HSQUIRRELVM dest, HSQUIRRELVM src, SQInteger idx) {
 }
 
 // ---------- object creation ----------
+// Room asked for up front is bounded (a larger container grows the usual way past it).
+constexpr SQInteger kMaxRoomHint = SQInteger(1) << 20;
+
 SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size) {
   SQUserData* u = SQUserData::Create(_ss(v), (SQInteger)size);
   v->Push(SQObjectPtr(u));
@@ -290,7 +297,24 @@ SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size) {
 }
 void sq_newtable(HSQUIRRELVM v) { v->Push(SQObjectPtr(SQTable::Create(_ss(v), 0))); }
 void sq_newtableex(HSQUIRRELVM v, SQInteger initialcapacity) {
-  v->Push(SQObjectPtr(SQTable::Create(_ss(v), initialcapacity < 0 ? 0 : initialcapacity)));
+  SQInteger room = initialcapacity < 0 ? 0 : (initialcapacity > kMaxRoomHint ? kMaxRoomHint : initialcapacity);
+  SQTable* t;
+  try {
+    t = SQTable::Create(_ss(v), room);
+  } catch (const std::bad_alloc&) {
+    t = SQTable::Create(_ss(v), 0);
+  }
+  v->Push(SQObjectPtr(t));
+}
+void sq_newarrayex(HSQUIRRELVM v, SQInteger capacity) {
+  SQInteger room = capacity < 0 ? 0 : (capacity > kMaxRoomHint ? kMaxRoomHint : capacity);
+  SQArray* a;
+  try {
+    a = SQArray::Create(_ss(v), 0, room);
+  } catch (const std::bad_alloc&) {
+    a = SQArray::Create(_ss(v), 0);
+  }
+  v->Push(SQObjectPtr(a));
 }
 void sq_newarray(HSQUIRRELVM v, SQInteger size) {
   // natives run under a handler that turns this into an "out of memory" script error
@@ -383,6 +407,7 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
   } else {
     SQNativeClosure* c = _nativeclosure(o)->Clone();
     c->_env = w;
+    c->_intrinsic = SQI_NONE;  // its 'this' is the environment now
     res = SQObjectPtr(c);
   }
   v->Pop();
@@ -798,6 +823,14 @@ SQRESULT sq_setconsttable(HSQUIRRELVM v) {
 SQRESULT sq_newslot(HSQUIRRELVM v, SQInteger idx, SQBool bstatic) {
   CHECK_IDX(v, idx);
   if (sq_gettop(v) < 3) return sq_throwerror(v, "not enough params in the stack");
+  SQObjectPtr& target = StackAt(v, idx);
+  if (target._type == OT_TABLE && !_table(target)->_delegate && &target < &v->_stack[v->_top - 2] &&
+      v->_stack[v->_top - 2]._type != OT_NULL) {
+    // a plain table (the common case of building data): key and value move into it
+    _table(target)->NewSlotMoved(v->_stack[v->_top - 2], v->_stack[v->_top - 1]);
+    v->_top -= 2;
+    return SQ_OK;
+  }
   SQObjectPtr self = StackAt(v, idx), key = StackAt(v, -2), val = StackAt(v, -1);
   if (self._type == OT_TABLE && key._type == OT_NULL) return sq_throwerror(v, "null key");
   bool ok = v->NewSlot(self, key, val, bstatic != 0);
@@ -957,7 +990,7 @@ SQRESULT sq_arrayremove(HSQUIRRELVM v, SQInteger idx, SQInteger itemidx) {
   auto& vals = _array(o)->_values;
   if (itemidx < 0 || (size_t)itemidx >= vals.size()) return sq_throwerror(v, "index out of range");
   SQObjectPtr keep = vals[(size_t)itemidx];
-  vals.erase(vals.begin() + itemidx);
+  vals.erase((size_t)itemidx);
   return SQ_OK;
 }
 
@@ -966,7 +999,7 @@ SQRESULT sq_arrayinsert(HSQUIRRELVM v, SQInteger idx, SQInteger destpos) {
   auto& vals = _array(o)->_values;
   if (destpos < 0 || (size_t)destpos > vals.size()) return sq_throwerror(v, "index out of range");
   SQObjectPtr val = StackAt(v, -1);
-  vals.insert(vals.begin() + destpos, val);
+  vals.insert((size_t)destpos, val);
   v->Pop();
   return SQ_OK;
 }
@@ -1057,7 +1090,7 @@ SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx) {
       break;
     }
     case OT_ARRAY:
-      if (pos >= _array(self)->Size()) return SQ_ERROR;
+      if ((SQUnsignedInteger)pos >= (SQUnsignedInteger)_array(self)->Size()) return SQ_ERROR;
       k.SetInt(pos);
       val = RealVal(_array(self)->_values[(size_t)pos]);
       StackAt(v, -1).SetInt(pos + 1);
@@ -1077,7 +1110,7 @@ SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx) {
       break;
     }
     case OT_STRING:
-      if (pos >= _string(self)->_len) return SQ_ERROR;
+      if ((SQUnsignedInteger)pos >= (SQUnsignedInteger)_string(self)->_len) return SQ_ERROR;
       k.SetInt(pos);
       val.SetInt((SQInteger)(signed char)_string(self)->_val[pos]);
       StackAt(v, -1).SetInt(pos + 1);
@@ -1360,3 +1393,71 @@ SQRESULT sq_getclosureinfos(HSQUIRRELVM v, SQInteger idx) {
 }
 
 }  // extern "C"
+
+// ---------- the library's own natives (sqlibhelpers.h) ----------
+SQRESULT sq_callvalues(HSQUIRRELVM v, SQInteger funcidx, const HSQOBJECT* values, SQInteger n) {
+  if (n < 1 || !ValidIdx(v, funcidx)) return sq_throwerror(v, "not enough parameters in the stack");
+  v->_error_notified = false;
+  SQInteger base = v->_top;
+  SQObjectPtr res;
+  // the function stays at its index for the whole call
+  const SQObjectPtr& fn = StackAt(v, funcidx);
+  bool ok;
+  if (fn._type == OT_CLOSURE) {
+    ok = v->CallValues(_closure(fn), values, n, res);
+  } else {
+    v->EnsureStack(n + 1);  // the arguments, then the result
+    // (above a native's top may lie registers of its caller, dead but holding values)
+    for (SQInteger k = 0; k < n; k++) v->_stack[base + k] = values[k];
+    v->_top = base + n;
+    ok = v->Call(fn, n, base, res, false);
+  }
+  if (v->_callsstack.empty() && _ss(v)->_nativeexception) {
+    std::exception_ptr e = _ss(v)->_nativeexception;
+    _ss(v)->_nativeexception = nullptr;
+    v->_error_notified = false;
+    sq_settop(v, base - v->_stackbase);
+    std::rethrow_exception(e);
+  }
+  if (v->_suspended) return ok ? SQ_OK : SQ_ERROR;  // a suspended thread keeps its frames
+  // the callee's frame dropped its values, the arguments included, except for callees
+  // that are called through something else (a class, _call)
+  v->ClearSlots(base, v->_top);
+  v->_top = base;
+  if (!ok) return SQ_ERROR;
+  v->PushMoved(res);  // (the call had room for its arguments)
+  return SQ_OK;
+}
+
+bool sq_arrayelement(HSQUIRRELVM v, SQInteger idx, SQInteger pos, HSQOBJECT* out) {
+  if (!ValidIdx(v, idx)) return false;
+  SQObjectPtr& a = StackAt(v, idx);
+  if (a._type != OT_ARRAY || (SQUnsignedInteger)pos >= (SQUnsignedInteger)_array(a)->Size()) return false;
+  *out = RealVal(_array(a)->_values[(size_t)pos]);
+  return true;
+}
+
+void sq_arrayfill(HSQUIRRELVM v, SQInteger idx, SQInteger from, SQInteger to, const HSQOBJECT& value) {
+  if (!ValidIdx(v, idx)) return;
+  SQObjectPtr& a = StackAt(v, idx);
+  if (a._type != OT_ARRAY) return;
+  auto& vals = _array(a)->_values;
+  SQObjectPtr fill = value;
+  for (SQInteger i = from; i < to && (size_t)i < vals.size(); i++) vals[(size_t)i] = fill;
+}
+
+void sq_setintrinsic(HSQUIRRELVM v, SQInteger idx, int intrinsic) {
+  if (!ValidIdx(v, idx)) return;
+  SQObjectPtr& o = StackAt(v, idx);
+  if (o._type == OT_NATIVECLOSURE) _nativeclosure(o)->_intrinsic = (SQIntrinsic)intrinsic;
+}
+
+void sq_setmathintrinsic(HSQUIRRELVM v, SQInteger idx, double (*f1)(double), double (*f2)(double, double)) {
+  if (!ValidIdx(v, idx)) return;
+  SQObjectPtr& o = StackAt(v, idx);
+  if (o._type != OT_NATIVECLOSURE || (f1 == nullptr) == (f2 == nullptr)) return;
+  SQNativeClosure* nc = _nativeclosure(o);
+  nc->_intrinsic = f1 ? SQI_MATH_1 : SQI_MATH_2;
+  nc->_math1 = f1;
+  nc->_math2 = f2;
+}

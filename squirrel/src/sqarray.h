@@ -3,19 +3,21 @@
 #include <memory>
 #include <vector>
 #include "sqobject.h"
+#include "sqvalues.h"
 
 struct SQArray : public SQCollectable {
-  std::vector<SQObjectPtr> _values;
-  static SQArray* Create(SQSharedState* ss, SQInteger n) {
-    std::unique_ptr<SQArray> a(new SQArray());  // freed if its values cannot be had
-    a->_values.resize((size_t)n);
-    a->Link(ss);
-    return a.release();
-  }
-  void Release() override { Unlink(); delete this; }
+  SQValueVector _values;
+  // An array of n nulls, with room for at least capacity values. Up to kInlineValues of them
+  // are allocated together with the array.
+  static SQArray* Create(SQSharedState* ss, SQInteger n, SQInteger capacity = 0);
+  void Release() override;
   void Traverse(GCVisitor& v) override { for (auto& o : _values) v.Visit(o); }
-  void Finalize() override { std::vector<SQObjectPtr> tmp; tmp.swap(_values); }
+  void Finalize() override { _values.Drop(); }
   SQInteger Size() const { return (SQInteger)_values.size(); }
+
+ private:
+  static constexpr SQInteger kInlineValues = 8;
+  SQArray() = default;
 };
 
 struct SQUserData : public SQCollectable {
@@ -36,7 +38,7 @@ struct SQUserData : public SQCollectable {
 struct SQWeakRef : public SQRefCounted {
   SQObject _obj;
   void Release() override {
-    if (ISREFCOUNTED(_obj._type)) _obj._unVal.pRefCounted->_weakref = nullptr;
+    if (ISREFCOUNTED(_obj._type)) _obj._unVal.pRefCounted->ForgetWeakRef();
     delete this;
   }
 };

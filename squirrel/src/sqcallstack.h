@@ -35,6 +35,12 @@ class SQFrameStack {
     return *new (&_frames[_size++]) Frame;
   }
   void pop_back() { _size--; }
+  // Lowers the capacity to n (not below the size); the room above stays allocated, unused
+  // until a reserve asks for it again.
+  void limit(size_t n) {
+    if (n < _size) n = _size;
+    if (n < _capacity) _capacity = n;
+  }
   void clear() { _size = 0; }
   void reserve(size_t n) {
     if (n <= _capacity) return;

@@ -4,6 +4,7 @@
 #include <vector>
 #include "sqobject.h"
 #include "sqfuncproto.h"
+#include "sqlibhelpers.h"
 
 struct SQClass;
 
@@ -51,6 +52,9 @@ struct SQClosure : public SQCollectable {
 
 struct SQNativeClosure : public SQCollectable {
   SQFUNCTION _function = nullptr;
+  SQIntrinsic _intrinsic = SQI_NONE;
+  double (*_math1)(double) = nullptr;  // the function of SQI_MATH_1, SQI_MATH_2
+  double (*_math2)(double, double) = nullptr;
   SQObjectPtr _name;
   SQObjectPtr _env;
   SQObjectPtr _root;

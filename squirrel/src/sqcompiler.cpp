@@ -342,15 +342,53 @@ class Compiler {
     return JumpIfFalse(e);
   }
 
+  // The jump that tests a comparison instead of its result (OP_LINE: none).
+  static SQOpcode CompareJump(SQOpcode op) {
+    switch (op) {
+      case OP_LT: return OP_JLT;
+      case OP_LE: return OP_JLE;
+      case OP_GT: return OP_JGT;
+      case OP_GE: return OP_JGE;
+      case OP_EQ: return OP_JEQ;
+      case OP_NE: return OP_JNE;
+      default: return OP_LINE;
+    }
+  }
+
+  // The jump comparing with a small integer, for a jump comparing two registers.
+  static SQOpcode ImmediateJump(SQOpcode op) {
+    switch (op) {
+      case OP_JLT: return OP_JLTI;
+      case OP_JLE: return OP_JLEI;
+      case OP_JGT: return OP_JGTI;
+      case OP_JGE: return OP_JGEI;
+      case OP_JEQ: return OP_JEQI;
+      case OP_JNE: return OP_JNEI;
+      default: return OP_LINE;
+    }
+  }
+
   SQInteger JumpIfFalse(Exp& e) {
     // fuse a comparison with the jump
     size_t n = _fs->_instructions.size();
     if (e.k == ETEMP && e.cmp && n > 0 && !_err) {
       SQInstruction& last = _fs->_instructions[n - 1];
-      if ((last.op == OP_LT || last.op == OP_LE) && last._arg0 == e.r && (SQInteger)_fs->_lineinfos.back()._op <= (SQInteger)n - 1) {
-        SQOpcode op = last.op == OP_LT ? OP_JLT : OP_JLE;
+      SQOpcode op = CompareJump((SQOpcode)last.op);
+      SQInteger firstline = (SQInteger)_fs->_lineinfos.back()._op;
+      if (op != OP_LINE && last._arg0 == e.r && firstline <= (SQInteger)n - 1) {
         SQInstruction j(op, 0, 0, last._arg1, last._arg2);
-        last = j;
+        // a small integer loaded into a temporary just before, for the right operand, goes
+        // into the jump (a local assigned there keeps its LOADINT)
+        if (n >= 2 && firstline <= (SQInteger)n - 2) {
+          const SQInstruction& k = _fs->_instructions[n - 2];
+          if (k.op == OP_LOADINT && k._arg0 == last._arg2 && k._arg0 != last._arg1 &&
+              k._arg0 >= (SQInteger)_fs->_vlocals.size() && k._arg1 >= -128 && k._arg1 <= 127) {
+            j = SQInstruction(ImmediateJump(op), 0, 0, last._arg1, (uint8_t)(int8_t)k._arg1);
+            _fs->_instructions.pop_back();
+            n--;
+          }
+        }
+        _fs->_instructions[n - 1] = j;
         FreeExp(e);
         return (SQInteger)n - 1;
       }
@@ -532,9 +570,16 @@ class Compiler {
     Exp e;
     Expression(e);
     Expect(')');
-    SQInteger creg = ToNextReg(e);
-    _fs->_freereg = creg;
-    _fs->PushLocal(Str("@CONTAINER@"));
+    SQInteger creg;
+    if (e.k == ELOCAL) {
+      // the loop reads the local itself: a new value assigned in the body is iterated on
+      // from the next position
+      creg = e.r;
+    } else {
+      creg = ToNextReg(e);
+      _fs->_freereg = creg;
+      _fs->PushLocal(Str("@CONTAINER@"));
+    }
     SQInteger kreg = _fs->PushLocal(idxname);
     _fs->PushLocal(valname);
     _fs->PushLocal(Str("@ITERATOR@"));
@@ -1097,7 +1142,7 @@ class Compiler {
       else if (b.op == OP_INSTANCEOF) Emit(SQInstruction(OP_INSTANCEOF, t, (int32_t)r1, r2));
       else Emit(SQInstruction(b.op, t, (int32_t)r1, r2));
       MakeTemp(e, t);
-      e.cmp = b.op == OP_LT || b.op == OP_LE;
+      e.cmp = CompareJump(b.op) != OP_LINE;
       e.single = true;
     }
     _depth--;

@@ -39,6 +39,10 @@ struct SQFunctionProto : public SQRefCounted {
   SQInteger _stacksize = 0;
   bool _varparams = false;
   bool _bgenerator = false;
+  // The argument count of the loop's plain call (no varargs, no generator, no defaults
+  // taken), or -1: such calls go the general way. Set by UpdateCallShape.
+  SQInteger _simplenargs = -1;
+  void UpdateCallShape() { _simplenargs = _varparams || _bgenerator ? -1 : _nparams; }
   void Release() override { delete this; }
   SQInteger GetLine(const SQInstruction* curr) const;
 };

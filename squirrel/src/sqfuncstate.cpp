@@ -1,6 +1,7 @@
 #include "sqfuncstate.h"
 #include <memory>
 #include "sqstate.h"
+#include "sqstring.h"
 
 SQFuncState::SQFuncState(SQSharedState* ss, SQFuncState* parent, bool* err)
     : _shared(ss), _parent(parent), _err(err) {}
@@ -77,7 +78,7 @@ void SQFuncState::PopLocals(SQInteger nlocals) {
 
 SQInteger SQFuncState::GetLocal(const SQObject& name) {
   for (SQInteger i = (SQInteger)_vlocals.size() - 1; i >= 0; i--) {
-    if (_vlocals[(size_t)i]._name._type == OT_STRING && _vlocals[(size_t)i]._name._unVal.pString == name._unVal.pString)
+    if (_vlocals[(size_t)i]._name._type == OT_STRING && SQ_StringEq(_vlocals[(size_t)i]._name._unVal.pString, name._unVal.pString))
       return i;
   }
   return -1;
@@ -85,7 +86,7 @@ SQInteger SQFuncState::GetLocal(const SQObject& name) {
 
 SQInteger SQFuncState::GetOuter(const SQObject& name) {
   for (size_t i = 0; i < _outervalues.size(); i++)
-    if (_outervalues[i]._name._unVal.pString == name._unVal.pString) return (SQInteger)i;
+    if (SQ_StringEq(_outervalues[i]._name._unVal.pString, name._unVal.pString)) return (SQInteger)i;
   if (!_parent) return -1;
   SQInteger l = _parent->GetLocal(name);
   SQOuterVar ov;
@@ -127,8 +128,9 @@ SQFunctionProto* SQFuncState::BuildProto() {
   p->_lineinfos = _lineinfos;
   p->_defaultparams = _defaultparams;
   p->_nparams = _nparams;
-  p->_stacksize = _stacksize + 1;
+  p->_stacksize = _stacksize;
   p->_varparams = _varparams;
   p->_bgenerator = _bgenerator;
+  p->UpdateCallShape();
   return p.release();
 }

@@ -10,23 +10,29 @@
 #include "sqvm.h"
 
 namespace {
+bool Tracked(const SQObject& o) {
+  return ISREFCOUNTED(o._type) && o._type != OT_STRING && o._type != OT_FUNCPROTO && o._type != OT_WEAKREF;
+}
+
 struct SubtractVisitor : GCVisitor {
   void Visit(const SQObject& o) override {
-    if (!ISREFCOUNTED(o._type) || o._type == OT_STRING || o._type == OT_FUNCPROTO || o._type == OT_WEAKREF) return;
-    SQCollectable* c = static_cast<SQCollectable*>(o._unVal.pRefCounted);
-    c->_gcrefs--;
+    if (Tracked(o)) static_cast<SQCollectable*>(o._unVal.pRefCounted)->_gcrefs--;
   }
 };
 
+// Marks what it visits and pushes it on the stack of objects whose references are still to
+// be visited (linked through the objects themselves).
 struct MarkVisitor : GCVisitor {
-  std::vector<SQCollectable*>* stack;
+  SQCollectable* stack = nullptr;
+  void Push(SQCollectable* c) {
+    c->_gcmarked = true;
+    c->_gcvisitnext = stack;
+    stack = c;
+  }
   void Visit(const SQObject& o) override {
-    if (!ISREFCOUNTED(o._type) || o._type == OT_STRING || o._type == OT_FUNCPROTO || o._type == OT_WEAKREF) return;
+    if (!Tracked(o)) return;
     SQCollectable* c = static_cast<SQCollectable*>(o._unVal.pRefCounted);
-    if (c->_gcrefs != -1) {
-      c->_gcrefs = -1;
-      stack->push_back(c);
-    }
+    if (!c->_gcmarked) Push(c);
   }
 };
 
@@ -53,39 +59,52 @@ SQInteger SQSharedState::CollectGarbage() {
 void SQSharedState::AutoCollect() { CollectGarbage(); }
 
 SQInteger SQSharedState::Collect(std::vector<SQObjectPtr>* resurrected) {
-  std::vector<SQCollectable*> all;
+  // the references each object has beyond those from other tracked objects; the objects'
+  // own fields hold the scratch, so finding the garbage takes no memory
   for (SQCollectable* c = _gcchain; c; c = c->_gcnext) {
-    c->_gcrefs = (SQInteger)c->_uiRef;
-    all.push_back(c);
+    c->_gcrefs = (intptr_t)c->_uiRef;
+    c->_gcmarked = false;
   }
   SubtractVisitor sub;
-  for (SQCollectable* c : all) c->Traverse(sub);
-  // open outers are owned by their VM's list: that reference is internal too
-  std::vector<SQCollectable*> stack;
+  for (SQCollectable* c = _gcchain; c; c = c->_gcnext) c->Traverse(sub);
+  // objects referenced from outside (the host, the C stack, the VM) and all they reach live
+  // (open outers are owned by their VM's list: that reference counts as outside, keeping
+  // them, which is safe)
   MarkVisitor mark;
-  mark.stack = &stack;
-  for (SQCollectable* c : all) {
-    if (c->_gcrefs > 0) {
-      c->_gcrefs = -1;
-      stack.push_back(c);
+  for (SQCollectable* c = _gcchain; c; c = c->_gcnext) {
+    if (c->_gcrefs <= 0 || c->_gcmarked) continue;
+    mark.Push(c);
+    while (mark.stack) {
+      SQCollectable* top = mark.stack;
+      mark.stack = top->_gcvisitnext;
+      top->Traverse(mark);
     }
   }
-  while (!stack.empty()) {
-    SQCollectable* c = stack.back();
-    stack.pop_back();
-    c->Traverse(mark);
+  // the fields get their values back before anything else happens
+  SQInteger n = 0;
+  SQCollectable* prev = nullptr;
+  for (SQCollectable* c = _gcchain; c; c = c->_gcnext) {
+    c->_gcprev = prev;
+    c->_sharedstate = this;
+    prev = c;
+    if (!c->_gcmarked) n++;
   }
   std::vector<SQObjectPtr> garbage;
-  for (SQCollectable* c : all) {
-    if (c->_gcrefs != -1) {
+  try {
+    garbage.reserve((size_t)n);
+  } catch (const std::bad_alloc&) {
+    n = 0;  // no memory to hold them: nothing is freed this time
+  }
+  for (SQCollectable* c = _gcchain; c; c = c->_gcnext) {
+    if (!c->_gcmarked && n > 0) {
       SQObject o;
       o._type = TypeOf(c);
       o._unVal.raw = 0;
       o._unVal.pRefCounted = c;
       garbage.push_back(SQObjectPtr(o));
     }
+    c->_gcmarked = false;
   }
-  SQInteger n = (SQInteger)garbage.size();
   if (resurrected) {
     // hand the unreachable objects back instead of freeing them
     resurrected->swap(garbage);

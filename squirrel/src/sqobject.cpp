@@ -1,6 +1,8 @@
 // Life cycle of heap objects: release, weak references, cloning, classes and instances.
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 #include "sqarray.h"
 #include "sqclass.h"
@@ -8,22 +10,42 @@
 #include "sqstate.h"
 #include "sqvm.h"
 
+namespace {
+// The weak reference of each object that has one, kept here instead of in a field of every
+// object. Weak references are few; the lock covers VMs running on different threads.
+std::mutex g_weakref_lock;
+std::unordered_map<const SQRefCounted*, SQWeakRef*>& WeakRefs() {
+  static std::unordered_map<const SQRefCounted*, SQWeakRef*> refs;
+  return refs;
+}
+}  // namespace
+
 SQRefCounted::~SQRefCounted() {
-  if (_weakref) {
-    _weakref->_obj._type = OT_NULL;
-    _weakref->_obj._unVal.raw = 0;
-    _weakref = nullptr;
-  }
+  if (!_hasweakref) return;
+  std::lock_guard<std::mutex> lock(g_weakref_lock);
+  auto it = WeakRefs().find(this);
+  if (it == WeakRefs().end()) return;
+  it->second->_obj._type = OT_NULL;
+  it->second->_obj._unVal.raw = 0;
+  WeakRefs().erase(it);
 }
 
 SQWeakRef* SQRefCounted::GetWeakRef(SQObjectType type) {
-  if (!_weakref) {
-    _weakref = new SQWeakRef();
-    _weakref->_obj._type = type;
-    _weakref->_obj._unVal.raw = 0;
-    _weakref->_obj._unVal.pRefCounted = this;
-  }
-  return _weakref;
+  std::lock_guard<std::mutex> lock(g_weakref_lock);
+  if (_hasweakref) return WeakRefs()[this];
+  std::unique_ptr<SQWeakRef> w(new SQWeakRef());
+  w->_obj._type = type;
+  w->_obj._unVal.raw = 0;
+  w->_obj._unVal.pRefCounted = this;
+  WeakRefs().emplace(this, w.get());  // may throw: then nothing changed
+  _hasweakref = true;
+  return w.release();
+}
+
+void SQRefCounted::ForgetWeakRef() {
+  std::lock_guard<std::mutex> lock(g_weakref_lock);
+  WeakRefs().erase(this);
+  _hasweakref = false;
 }
 
 namespace {
@@ -110,6 +132,32 @@ SQInteger SQFunctionProto::GetLine(const SQInstruction* curr) const {
   return line;
 }
 
+// ---------- arrays ----------
+SQArray* SQArray::Create(SQSharedState* ss, SQInteger n, SQInteger capacity) {
+  if (capacity < n) capacity = n;
+  bool inl = capacity > 0 && capacity <= kInlineValues;
+  size_t extra = inl ? (size_t)capacity * sizeof(SQObjectPtr) : 0;
+  void* mem = ::operator new(sizeof(SQArray) + extra);
+  SQArray* a = new (mem) SQArray();
+  if (inl) a->_values.UseBuffer(static_cast<char*>(mem) + sizeof(SQArray), (uint32_t)capacity);
+  try {
+    a->_values.reserve((size_t)capacity);
+    a->_values.resize((size_t)n);
+  } catch (...) {
+    a->~SQArray();
+    ::operator delete(mem);
+    throw;
+  }
+  a->Link(ss);
+  return a;
+}
+
+void SQArray::Release() {
+  Unlink();
+  this->~SQArray();
+  ::operator delete(this);
+}
+
 // ---------- user data ----------
 SQUserData* SQUserData::Create(SQSharedState* ss, SQInteger size) {
   SQUserData* u = new SQUserData();
@@ -184,6 +232,9 @@ SQNativeClosure* SQNativeClosure::Clone() {
   c->_outervalues = _outervalues;
   c->_typecheck = _typecheck;
   c->_nparamscheck = _nparamscheck;
+  c->_intrinsic = _intrinsic;
+  c->_math1 = _math1;
+  c->_math2 = _math2;
   return c;
 }
 

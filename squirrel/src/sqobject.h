@@ -15,7 +15,8 @@ struct GCVisitor;
 struct SQRefCounted {
   SQUnsignedInteger _uiRef = 0;
   bool _collectable = false;  // an SQCollectable
-  SQWeakRef* _weakref = nullptr;
+  bool _hasweakref = false;   // GetWeakRef made one (kept aside: few objects have one)
+  bool _gcmarked = false;     // reachable, while the cycle collector runs
   SQRefCounted() = default;
   SQRefCounted(const SQRefCounted&) = delete;
   SQRefCounted& operator=(const SQRefCounted&) = delete;
@@ -24,6 +25,8 @@ struct SQRefCounted {
   virtual void Release() = 0;
   // Returns the (single, shared) weak reference to this object.
   SQWeakRef* GetWeakRef(SQObjectType type);
+  // Called by the weak reference when it dies before its target.
+  void ForgetWeakRef();
 };
 
 // Heap objects that can take part in reference cycles: linked into the shared state's list
@@ -31,9 +34,17 @@ struct SQRefCounted {
 struct SQCollectable : public SQRefCounted {
   SQCollectable() { _collectable = true; }
   SQCollectable* _gcnext = nullptr;
-  SQCollectable* _gcprev = nullptr;
-  SQSharedState* _sharedstate = nullptr;
-  SQInteger _gcrefs = 0;  // scratch count used by the collector
+  // While the cycle collector runs (it allocates nothing, so no object is linked or unlinked
+  // meanwhile) these two fields hold its scratch: the references not explained by other
+  // objects, and the link of its stack of objects to visit. It restores them after.
+  union {
+    SQCollectable* _gcprev = nullptr;
+    intptr_t _gcrefs;
+  };
+  union {
+    SQSharedState* _sharedstate = nullptr;
+    SQCollectable* _gcvisitnext;
+  };
   // Visits every reference the object owns.
   virtual void Traverse(GCVisitor& v) = 0;
   // Drops every owned reference (breaks cycles of unreachable objects).
@@ -97,6 +108,22 @@ SQ_TYPEOF(SQWeakRef, OT_WEAKREF)
 SQ_TYPEOF(SQOuter, OT_OUTER)
 #undef SQ_TYPEOF
 
+// The value field of an integer, float or bool made whole in a register and then stored at
+// once: a later 8-byte read of the value (a copy) can then be served from that one store,
+// where a zeroing store followed by a 4-byte store would stall it.
+inline SQObjectValue SQ_IntValue(SQInteger i) {
+  SQObjectValue v;
+  v.raw = 0;
+  v.nInteger = i;
+  return v;
+}
+inline SQObjectValue SQ_FloatValue(SQFloat f) {
+  SQObjectValue v;
+  v.raw = 0;
+  v.fFloat = f;
+  return v;
+}
+
 // Owning value: copies keep the reference count right.
 struct SQObjectPtr : public SQObject {
   SQObjectPtr() { _type = OT_NULL; _unVal.raw = 0; }
@@ -105,9 +132,9 @@ struct SQObjectPtr : public SQObject {
     _type = o._type; _unVal = o._unVal; o._type = OT_NULL; o._unVal.raw = 0;
   }
   SQObjectPtr(const SQObject& o) { _type = o._type; _unVal = o._unVal; __AddRef(_type, _unVal); }
-  explicit SQObjectPtr(SQInteger i) { _type = OT_INTEGER; _unVal.raw = 0; _unVal.nInteger = i; }
-  explicit SQObjectPtr(SQFloat f) { _type = OT_FLOAT; _unVal.raw = 0; _unVal.fFloat = f; }
-  explicit SQObjectPtr(bool b) { _type = OT_BOOL; _unVal.raw = 0; _unVal.nInteger = b ? 1 : 0; }
+  explicit SQObjectPtr(SQInteger i) { _type = OT_INTEGER; _unVal = SQ_IntValue(i); }
+  explicit SQObjectPtr(SQFloat f) { _type = OT_FLOAT; _unVal = SQ_FloatValue(f); }
+  explicit SQObjectPtr(bool b) { _type = OT_BOOL; _unVal = SQ_IntValue(b ? 1 : 0); }
   explicit SQObjectPtr(SQUserPointer p) { _type = OT_USERPOINTER; _unVal.raw = 0; _unVal.pUserPointer = p; }
 template <class T, class = decltype(SQTypeOf<T>::type)>
   SQObjectPtr(T* p) {
@@ -141,17 +168,17 @@ template <class T, class = decltype(SQTypeOf<T>::type)>
   }
   void SetInt(SQInteger i) {
     SQObjectType t = _type; SQObjectValue v = _unVal;
-    _type = OT_INTEGER; _unVal.raw = 0; _unVal.nInteger = i;
+    _type = OT_INTEGER; _unVal = SQ_IntValue(i);
     __Release(t, v);
   }
   void SetFloat(SQFloat f) {
     SQObjectType t = _type; SQObjectValue v = _unVal;
-    _type = OT_FLOAT; _unVal.raw = 0; _unVal.fFloat = f;
+    _type = OT_FLOAT; _unVal = SQ_FloatValue(f);
     __Release(t, v);
   }
   void SetBool(bool b) {
     SQObjectType t = _type; SQObjectValue v = _unVal;
-    _type = OT_BOOL; _unVal.raw = 0; _unVal.nInteger = b ? 1 : 0;
+    _type = OT_BOOL; _unVal = SQ_IntValue(b ? 1 : 0);
     __Release(t, v);
   }
   void Null() {

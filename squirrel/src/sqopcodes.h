@@ -55,7 +55,17 @@
   X(CLONE)       /* a0 = clone a1 */                                              \
   X(RESUME)      /* a0 = resume a1 */                                             \
   X(GETBASE)     /* a0 = base class of the running method */                      \
-  X(LINE)        /* no-op marking a line (debug hooks) */
+  X(LINE)        /* no-op marking a line (debug hooks) */                          \
+  X(JGT)         /* if !(a2 > a3): ip += a1 */                                    \
+  X(JGE)         /* if !(a2 >= a3): ip += a1 */                                   \
+  X(JEQ)         /* if !(a2 == a3): ip += a1 */                                   \
+  X(JNE)         /* if !(a2 != a3): ip += a1 */                                   \
+  X(JLTI)        /* if !(a2 < integer (int8)a3): ip += a1 */                      \
+  X(JLEI)        /* if !(a2 <= (int8)a3): ip += a1 */                             \
+  X(JGTI)        /* if !(a2 > (int8)a3): ip += a1 */                              \
+  X(JGEI)        /* if !(a2 >= (int8)a3): ip += a1 */                             \
+  X(JEQI)        /* if !(a2 == (int8)a3): ip += a1 */                             \
+  X(JNEI)        /* if !(a2 != (int8)a3): ip += a1 */
 
 enum SQOpcode : uint8_t {
 #define SQ_OPENUM(name) OP_##name,

@@ -245,6 +245,7 @@ class StreamReader {
     p->_stacksize = (SQInteger)stacksize;
     p->_varparams = (flags & kFlagVarparams) != 0;
     p->_bgenerator = (flags & kFlagGenerator) != 0;
+    p->UpdateCallShape();
     size_t n;
     if (!Count(n, nparams + 2, "parameter names")) return false;
     for (size_t k = 0; k < n; k++) {

@@ -93,6 +93,16 @@ const OpRule kRules[] = {
     {OP_RESUME, kDst, kReg, kIgnored, kIgnored},
     {OP_GETBASE, kDst, kIgnored, kIgnored, kIgnored},
     {OP_LINE, kIgnored, kIgnored, kIgnored, kIgnored},
+    {OP_JGT, kIgnored, kJump, kReg, kReg},
+    {OP_JGE, kIgnored, kJump, kReg, kReg},
+    {OP_JEQ, kIgnored, kJump, kReg, kReg},
+    {OP_JNE, kIgnored, kJump, kReg, kReg},
+    {OP_JLTI, kIgnored, kJump, kReg, kImm},
+    {OP_JLEI, kIgnored, kJump, kReg, kImm},
+    {OP_JGTI, kIgnored, kJump, kReg, kImm},
+    {OP_JGEI, kIgnored, kJump, kReg, kImm},
+    {OP_JEQI, kIgnored, kJump, kReg, kImm},
+    {OP_JNEI, kIgnored, kJump, kReg, kImm},
 };
 static_assert(sizeof(kRules) / sizeof(kRules[0]) == OP__COUNT, "one rule per opcode");
 
@@ -352,13 +362,6 @@ class Verifier {
         case OP_JMP:
           if (!Merge(st, work, target, traps, arrays, open)) return false;
           break;
-        case OP_JZ:
-        case OP_JNZ:
-        case OP_JLT:
-        case OP_JLE:
-        case OP_FOREACH:
-          if (!Merge(st, work, target, traps, arrays, open) || !Merge(st, work, next, traps, arrays, open)) return false;
-          break;
         case OP_PUSHTRAP:
           // the handler runs with this trap popped and the error in a0
           if (!Merge(st, work, target, traps, RegSet(), open) || !Merge(st, work, next, traps + 1, arrays, open))
@@ -370,6 +373,8 @@ class Verifier {
         case OP_RETURN:
         case OP_THROW: break;
         default:
+          // any other jump (conditional ones, FOREACH) may go either way
+          if (RuleFor(i.op)->a1 == kJump && !Merge(st, work, target, traps, arrays, open)) return false;
           if (!Merge(st, work, next, traps, arrays, open)) return false;
           break;
       }

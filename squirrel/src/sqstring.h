@@ -1,16 +1,11 @@
-// Interned, immutable byte strings with a cached hash.
+// Immutable byte strings. Short ones (up to kMaxInternLength bytes) are interned: equal short
+// strings are one object and compare by address, and their hash is computed once, when they
+// are made. Longer ones are made anew each time (no hashing, no table lookup, as text built
+// by concatenation mostly is), compare by content and hash when first used as a key.
 #pragma once
 #include "sqobject.h"
 
-struct SQString : public SQRefCounted {
-  SQSharedState* _shared;
-  SQString* _next;  // chain in the intern table
-  SQHash _hash;
-  SQInteger _len;
-  char _val[1];
-  static SQString* Create(SQSharedState* ss, const char* s, SQInteger len = -1);
-  void Release() override;
-};
+constexpr SQInteger kMaxInternLength = 40;
 
 inline SQHash HashBytes(const char* s, size_t l) {
   // word-at-a-time multiply-xorshift: every byte counts, eight bytes per step
@@ -29,7 +24,33 @@ inline SQHash HashBytes(const char* s, size_t l) {
   return (SQHash)(h ^ (h >> 32));
 }
 
-// Intern table owned by the shared state.
+struct SQString : public SQRefCounted {
+  SQSharedState* _shared;
+  SQString* _next;  // chain in the intern table (short strings)
+  SQHash _hash;     // valid once _hashed (short strings: always)
+  SQInteger _len;
+  bool _hashed;
+  char _val[1];
+  bool IsShort() const { return _len <= kMaxInternLength; }
+  SQHash Hash() {
+    if (!_hashed) {
+      _hash = HashBytes(_val, (size_t)_len);
+      _hashed = true;
+    }
+    return _hash;
+  }
+  static SQString* Create(SQSharedState* ss, const char* s, SQInteger len = -1);
+  // The string of a's bytes followed by b's.
+  static SQString* Concat(SQSharedState* ss, const char* a, SQInteger al, const char* b, SQInteger bl);
+  void Release() override;
+};
+
+// Same bytes: short strings are equal only to themselves, long ones compare their contents.
+inline bool SQ_StringEq(const SQString* a, const SQString* b) {
+  return a == b || (a->_len == b->_len && !a->IsShort() && memcmp(a->_val, b->_val, (size_t)a->_len) == 0);
+}
+
+// Intern table of the short strings, owned by the shared state.
 struct SQStringTable {
   SQString** _buckets = nullptr;
   SQUnsignedInteger _numbuckets = 0;

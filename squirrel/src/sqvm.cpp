@@ -9,7 +9,10 @@
 #include "sqclosure.h"
 #include "sqstate.h"
 
-SQVM::SQVM(SQSharedState* ss) : _budgeted(ss->_budgeted) { Link(ss); }
+SQVM::SQVM(SQSharedState* ss) : _budgeted(ss->_budgeted) {
+  UpdatePlainCalls();
+  Link(ss);
+}
 
 SQVM::~SQVM() {
   Finalize();
@@ -35,8 +38,8 @@ void SQVM::Traverse(GCVisitor& v) {
 void SQVM::Finalize() {
   CloseOuters(0);
   for (auto& c : _callsstack) {
-    SQObjectPtr* p = (SQObjectPtr*)&c._closure;
-    p->Null();
+    ((SQObjectPtr*)&c._closure)->Null();
+    ((SQObjectPtr*)&c._genref)->Null();
   }
   for (SQInteger i = 0; i < _stacksize; i++) _stack[i].Null();
   _top = 0;
@@ -148,14 +151,26 @@ bool SQVM::Resume(SQGenerator* g, SQObjectPtr& dest) {
   return Execute(keep, 0, _top, dest, true, ET_RESUME_GENERATOR);
 }
 
+// Moves n values from a frame into a generator's emptied saved frame: the destination holds
+// no references, so none is released.
+static void SaveFrame(SQObjectPtr* dst, SQObjectPtr* src, SQInteger n) {
+  for (SQInteger i = 0; i < n; i++) {
+    dst[i]._type = src[i]._type;
+    dst[i]._unVal = src[i]._unVal;
+    src[i]._type = OT_NULL;
+    src[i]._unVal.raw = 0;
+  }
+}
+
 bool SQVM::Yield(SQGenerator* g, const SQObjectPtr& val) {
   (void)val;
   SQFunctionProto* f = _closure(ci->_closure)->proto();
   SQInteger size = f->_stacksize;
-  // memory first: once values move into the generator, nothing may fail
-  g->_stack.resize((size_t)size);
+  // memory first: once values move into the generator, nothing may fail (the saved frame
+  // keeps its size while the generator runs, its slots emptied)
+  if (g->_stack.size() != (size_t)size) g->_stack.resize((size_t)size);
   g->_etraps.reserve((size_t)ci->_ntraps);
-  for (SQInteger i = 0; i < size; i++) g->_stack[(size_t)i] = std::move(_stack[_stackbase + i]);
+  SaveFrame(g->_stack.data(), _stack + _stackbase, size);
   g->_stack[0].Null();
   // the frame's traps travel with the generator
   SQInteger depth = (SQInteger)_callsstack.size();
@@ -203,11 +218,15 @@ void SQVM::CallErrorHandler(const SQObjectPtr& e) {
   SQObjectPtr err = e;
   SQInteger top = _top;
   struct InHandler {  // also when the handler runs out of memory
-    bool& flag;
+    SQVM* v;
     bool was;
-    explicit InHandler(bool& f) : flag(f), was(f) { flag = true; }
-    ~InHandler() { flag = was; }
-  } inhandler(_inerrorhandler);
+    explicit InHandler(SQVM* vm) : v(vm), was(vm->_inerrorhandler) { v->_inerrorhandler = true; }
+    ~InHandler() {
+      v->_inerrorhandler = was;
+      // the headroom's frames are gone again, and so is their room
+      if (!was) v->_callsstack.limit(SQ_MAX_CALL_DEPTH);
+    }
+  } inhandler(this);
   _nsuppress++;
   try {
     Push(_roottable);
@@ -241,19 +260,28 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
       if (tc[(size_t)i] != -1 && !(tc[(size_t)i] & t)) return Raise_ParamTypeError(i, tc[(size_t)i], _stack[newbase + i]._type);
     }
   }
-  if (AtLimit(_callsstack.size(), SQ_MAX_CALL_DEPTH)) return Raise_Error("stack overflow");
   SQInteger nouters = (SQInteger)nclosure->_outervalues.size();
   SQInteger prevtop = _top;
   SQInteger newtop = newbase + nargs + nouters;
   if (newtop + 64 > _stacksize) GrowStack(newtop + 64);
+  ReserveFrame();  // the frames stop growing at the depth limit
+  if (_callsstack.size() >= _callsstack.capacity()) return Raise_Error("stack overflow");
   // arguments above the caller's top would be cleared by the frame: keep the caller's top
-  _callsstack.emplace_back();
-  ci = &_callsstack.back();
-  ci->_prevtop = prevtop;
+  ci = &_callsstack.push_unchecked();
+  ci->_ip = nullptr;
+  ci->_closure._type = OT_NATIVECLOSURE;
+  ci->_closure._unVal.raw = 0;
+  ci->_closure._unVal.pNativeClosure = nclosure;
+  nclosure->_uiRef++;  // owned by the frame
+  ci->_genref._type = OT_NULL;
+  ci->_genref._unVal.raw = 0;
+  ci->_literals = ci->_outers = nullptr;
   ci->_stackbase = newbase;
-  ci->_native = true;
+  ci->_prevtop = prevtop;
   ci->_target = -1;
-  *(SQObjectPtr*)&ci->_closure = SQObjectPtr(nclosure);
+  ci->_ntraps = 0;
+  ci->_root = false;
+  ci->_native = true;
   _stackbase = newbase;
   _top = newbase + nargs;
   for (SQInteger i = 0; i < nouters; i++) _stack[_top++] = nclosure->_outervalues[(size_t)i];
@@ -274,32 +302,32 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
   bool ok = true;
   if (ret == SQ_SUSPEND_FLAG) {
     suspend = true;
-    if (_top - _stackbase >= 2) retval = _stack[_top - 1];
+    if (_top - _stackbase >= 2) retval = std::move(_stack[_top - 1]);
     else retval.Null();
   } else if (ret < 0) {
     ok = false;
   } else if (ret > 0) {
-    retval = _stack[_top - 1];
+    retval = std::move(_stack[_top - 1]);  // the frame's slots are dropped below anyway
   } else {
     retval.Null();
   }
   // pop the native frame; values it pushed are dropped
-  SQObjectPtr* cl = (SQObjectPtr*)&ci->_closure;
-  cl->Null();
+  SQObject cl = ci->_closure;
   SQInteger ntop = _top;
   _callsstack.pop_back();
   ci = _callsstack.empty() ? nullptr : &_callsstack.back();
   _stackbase = ci ? ci->_stackbase : 0;
   SQInteger end = ntop > newbase + nargs + nouters ? ntop : newbase + nargs + nouters;
-  for (SQInteger i = newbase; i < end; i++) _stack[i].Null();
+  ClearSlots(newbase, end);
   _top = prevtop;
+  __Release(cl._type, cl._unVal);
   return ok;
 }
 
 bool SQVM::Call(const SQObjectPtr& closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr& outres, bool raiseerror) {
   switch (closure._type) {
     case OT_CLOSURE:
-      return Execute(closure, nparams, stackbase, outres, raiseerror);
+      return CallScript(_closure(closure), nparams, stackbase, outres, raiseerror);
     case OT_NATIVECLOSURE: {
       bool suspend = false;
       if (AtLimit(_nnativecalls + 1, SQ_MAX_NATIVE_NESTING + 1)) return Raise_Error("Native stack overflow");
@@ -393,6 +421,7 @@ bool SQVM::PushGeneratorFrame(SQGenerator* g, SQInteger base, SQInteger target) 
   SQInteger size = (SQInteger)g->_stack.size();
   _etraps.reserve(_etraps.size() + g->_etraps.size());  // before anything moves
   if (!EnterFrame(base, base + f->_stacksize, false)) return false;
+  // (above a native's top may lie registers of its caller: their values are released)
   for (SQInteger i = 0; i < size; i++) _stack[base + i] = std::move(g->_stack[(size_t)i]);
   if (g->_this_weak._type == OT_WEAKREF) _stack[base] = *(SQObjectPtr*)&_weakref(g->_this_weak)->_obj;
   else _stack[base] = g->_this_weak;
@@ -400,7 +429,6 @@ bool SQVM::PushGeneratorFrame(SQGenerator* g, SQInteger base, SQInteger target) 
   ci->_ip = g->_ip;
   ci->_literals = f->_literals.data();
   ci->_outers = _closure(clo)->_outervalues.data();
-  ci->_generator = g;
   ci->_target = target;
   *(SQObjectPtr*)&ci->_genref = SQObjectPtr(g);
   SQInteger depth = (SQInteger)_callsstack.size();
@@ -425,8 +453,7 @@ bool SQVM::PushGeneratorFrame(SQGenerator* g, SQInteger base, SQInteger target) 
     _openouters = g->_openouters;
     g->_openouters = nullptr;
   }
-  g->_stack.clear();
-  g->_state = eRunning;
+  g->_state = eRunning;  // the saved frame keeps its (now empty) slots for the next yield
   return true;
 }
 
@@ -464,60 +491,65 @@ bool SQVM::CallDebugHook(SQInteger type, SQInteger line) {
   return ok;
 }
 
+namespace {
+// Counts an Execute invocation (the native nesting limit) and, for calls made without
+// raising errors, the suppression of the error handler.
+struct NestGuard {
+  SQVM* v;
+  bool suppress;
+  NestGuard(SQVM* vm, bool s) : v(vm), suppress(s) {
+    v->_nnativecalls++;
+    if (suppress) v->_nsuppress++;
+  }
+  ~NestGuard() {
+    v->_nnativecalls--;
+    if (suppress) v->_nsuppress--;
+  }
+};
+}  // namespace
+
+bool SQVM::CallScript(SQClosure* c, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres, bool raiseerror) {
+  if (AtLimit(_nnativecalls + 1, SQ_MAX_NATIVE_NESTING + 1)) return Raise_Error("Native stack overflow");
+  NestGuard guard(this, !raiseerror);
+  if (!EnterPlainFrame(c, nargs, stackbase)) {
+    bool started;
+    try {
+      started = StartCall(c, -1, nargs, stackbase, false);
+    } catch (const std::bad_alloc&) {
+      started = Raise_OutOfMemory();
+    }
+    if (!started) {
+      if (raiseerror && !_error_notified) {
+        _error_notified = true;
+        CallErrorHandler(_lasterror);
+      }
+      return false;
+    }
+    if (c->proto()->_bgenerator) {
+      outres = std::move(_genresult);
+      _genresult.Null();
+      return true;
+    }
+  }
+  ci->_root = true;
+  _pendingcallhook = _hooked;
+  return Run(outres, raiseerror);
+}
+
 bool SQVM::Execute(const SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
                    bool raiseerror, SQExecType et) {
+  if (et == ET_CALL) return CallScript(_closure(closure), nargs, stackbase, outres, raiseerror);
   if (AtLimit(_nnativecalls + 1, SQ_MAX_NATIVE_NESTING + 1)) return Raise_Error("Native stack overflow");
-  struct NestGuard {
-    SQVM* v;
-    bool suppress;
-    NestGuard(SQVM* vm, bool s) : v(vm), suppress(s) {
-      v->_nnativecalls++;
-      if (suppress) v->_nsuppress++;
+  NestGuard guard(this, !raiseerror);
+  if (et == ET_RESUME_GENERATOR) {
+    bool resumed;
+    try {
+      resumed = PushGeneratorFrame(_generator(closure), stackbase, -1);
+    } catch (const std::bad_alloc&) {
+      resumed = Raise_OutOfMemory();
     }
-    ~NestGuard() {
-      v->_nnativecalls--;
-      if (suppress) v->_nsuppress--;
-    }
-  } guard(this, !raiseerror);
-
-  switch (et) {
-    case ET_CALL: {
-      SQClosure* c = _closure(closure);
-      bool started;
-      try {
-        started = StartCall(c, -1, nargs, stackbase, false);
-      } catch (const std::bad_alloc&) {
-        started = Raise_OutOfMemory();
-      }
-      if (!started) {
-        if (raiseerror && !_error_notified) {
-          _error_notified = true;
-          CallErrorHandler(_lasterror);
-        }
-        return false;
-      }
-      if (c->proto()->_bgenerator) {
-        outres = std::move(_genresult);
-        _genresult.Null();
-        return true;
-      }
-      ci->_root = true;
-      _pendingcallhook = _hooked;
-      break;
-    }
-    case ET_RESUME_GENERATOR: {
-      bool resumed;
-      try {
-        resumed = PushGeneratorFrame(_generator(closure), stackbase, -1);
-      } catch (const std::bad_alloc&) {
-        resumed = Raise_OutOfMemory();
-      }
-      if (!resumed) return false;
-      ci->_root = true;
-      break;
-    }
-    case ET_RESUME_VM:
-      break;
+    if (!resumed) return false;
+    ci->_root = true;
   }
   return Run(outres, raiseerror);
 }
@@ -584,7 +616,7 @@ bool SQVM::HandleError(bool raiseerror) {
         nativeexception = bool(_ss(this)->_nativeexception);
       }
     }
-    if (ci->_generator) ci->_generator->Kill();
+    if (SQGenerator* g = ci->Generator()) g->Kill();
     CloseOuters(_stackbase);
     bool root = ci->_root;
     LeaveFrame();

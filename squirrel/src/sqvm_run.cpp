@@ -1,25 +1,36 @@
-// The dispatch loop. Instruction pointer, register base and literals live in locals; they
-// are written back (SAVE) before anything that may look at the frame or raise, and
-// reloaded after anything that may move the stack (REFRESH) or change the frame (LOAD).
+// The dispatch loop and the frames it pushes and pops. The loop keeps the instruction
+// pointer, the register base and the literals in locals; they are written back (SAVE) before
+// anything that may look at the frame or raise, and reloaded after anything that may move
+// the stack (REFRESH) or change the frame (LOAD). Each instruction has its common case here;
+// the general one is a call into sqvm_slowpaths.cpp, so the loop holds no owning locals (a
+// computed goto would skip their destructors) and its few hot values stay in registers.
 #include <cstring>
 #include <new>
 #include "sqvm.h"
 
 #define SAVE() (ci->_ip = ip)
 #define REFRESH() (base = _stack + _stackbase)
-#define LOAD()                                              \
-  do {                                                      \
-    ip = ci->_ip;                                           \
-    base = _stack + _stackbase;                             \
-    lits = ci->_literals;                                   \
-    outers = ci->_outers;                                   \
+#define LOAD()                 \
+  do {                         \
+    ip = ci->_ip;              \
+    base = _stack + _stackbase; \
+    lits = ci->_literals;      \
   } while (0)
 #define R(n) (base[(n)])
-#define ARG0 (i->_arg0)
-#define ARG1 (i->_arg1)
-#define ARG2 (i->_arg2)
-#define ARG3 (i->_arg3)
+// the instruction being run: ip has moved past it already
+#define I (ip[-1])
+#define ARG0 (I._arg0)
+#define ARG1 (I._arg1)
+#define ARG2 (I._arg2)
+#define ARG3 (I._arg3)
 #define THROW() goto exception
+// Calls a general case (after saving ip) and reloads the register base after it.
+#define SLOW(call)          \
+  do {                      \
+    SAVE();                 \
+    if (!(call)) THROW();   \
+    REFRESH();              \
+  } while (0)
 // A jump; a backward one is a loop iteration and costs a step when a budget is set (or
 // raises the interrupt).
 #define JUMP(off)                                                   \
@@ -29,69 +40,208 @@
     if (off_ < 0 && (_budgeted || Interrupted())) goto charge_step; \
   } while (0)
 
-#if defined(__GNUC__)
+// Dispatch through a table of label addresses where the compiler has them (GCC and clang);
+// SQ_PORTABLE_DISPATCH selects the plain switch that every C++ compiler takes.
+#if defined(__GNUC__) && !defined(SQ_PORTABLE_DISPATCH)
 #define SQ_COMPUTED_GOTO 1
 #endif
 
 #ifdef SQ_COMPUTED_GOTO
 #define CASE(name) L_##name:
-#define NEXT                        \
-  do {                              \
-    i = ip++;                       \
-    goto* kDispatch[i->op];         \
-  } while (0)
+#define NEXT goto* kDispatch[(ip++)->op]
 #define DEFAULT_CASE L_invalid:
-// a computed goto does not run destructors: blocks holding owning locals leave by a plain goto
-#define NEXT_SAFE goto dispatch
 #else
+// every case ends by jumping back to the switch (also from the shared blocks after it)
 #define CASE(name) case OP_##name:
-#define NEXT continue
-#define NEXT_SAFE continue
+#define NEXT goto dispatch
 #define DEFAULT_CASE default:
 #endif
 
 // ---------- frames (here so the loop can inline them) ----------
-// Nulls stack slots [from, to). Most dead registers hold no reference: those are only
-// overwritten; a released reference may run a hook that moves the stack, so reload after it.
-inline void SQVM::ClearSlots(SQInteger from, SQInteger to) {
-  SQObjectPtr* slot = _stack + from;
-  SQObjectPtr* end = _stack + to;
-  while (slot < end) {
-    if (ISREFCOUNTED(slot->_type)) {
-      SQInteger k = slot - _stack;
-      slot->Null();
-      slot = _stack + k + 1;
-      end = _stack + to;
-    } else {
-      slot->_type = OT_NULL;
-      slot->_unVal.raw = 0;
-      ++slot;
-    }
-  }
+// A script frame for the closure at base..top; the caller has made room on both stacks.
+inline void SQVM::PushScriptFrame(SQClosure* c, SQInteger newbase, SQInteger newtop, SQInteger target) {
+  SQFunctionProto* f = c->proto();
+  c->_uiRef++;  // owned by the frame
+  SQInteger prevtop = _top;
+  ci = &_callsstack.push_unchecked();
+  ci->_ip = f->_instructions.data();
+  ci->_closure._type = OT_CLOSURE;
+  ci->_closure._unVal.raw = 0;
+  ci->_closure._unVal.pClosure = c;
+  ci->_genref._type = OT_NULL;
+  ci->_genref._unVal.raw = 0;
+  ci->_literals = f->_literals.data();
+  ci->_outers = c->_outervalues.data();
+  ci->_stackbase = newbase;
+  ci->_prevtop = prevtop;
+  ci->_target = target;
+  ci->_ntraps = 0;
+  ci->_root = false;
+  ci->_native = false;
+  _stackbase = newbase;
+  _top = newtop;
 }
 
-// Room for one more frame; the frames may move, so ci is pointed at the current one again.
-inline void SQVM::ReserveFrame() {
-  if (_callsstack.size() < _callsstack.capacity()) return;
-  _callsstack.reserve(_callsstack.size() * 2 + 16);
-  if (ci) ci = &_callsstack.back();
+// The frame of a call from native code when it is the plain case (exact arguments, room on
+// both stacks, no budget to charge); false, having done nothing, otherwise.
+bool SQVM::EnterPlainFrame(SQClosure* c, SQInteger nargs, SQInteger stackbase) {
+  SQFunctionProto* f = c->proto();
+  SQInteger newtop = stackbase + f->_stacksize;
+  if (f->_simplenargs != nargs || c->_env._type == OT_WEAKREF || newtop + 8 > _stacksize ||
+      _callsstack.size() >= _callsstack.capacity() || _budgeted || Interrupted()) {
+    return false;
+  }
+  PushScriptFrame(c, stackbase, newtop, -1);
+  return true;
+}
+
+// A call from native code of the closure with values[0] as 'this' and the rest as its
+// arguments, made without raising errors; the result goes to res. The values go straight
+// into the callee's registers above the top; the caller drops whatever the call leaves
+// above its old top.
+bool SQVM::CallValues(SQClosure* c, const SQObject* values, SQInteger n, SQObjectPtr& res) {
+  SQFunctionProto* f = c->proto();
+  SQInteger base = _top;
+  SQInteger newtop = base + f->_stacksize;
+  if (f->_simplenargs != n || c->_env._type == OT_WEAKREF || newtop + 8 > _stacksize ||
+      _callsstack.size() >= _callsstack.capacity() || _budgeted || _hooked || Interrupted() ||
+      _nnativecalls + 1 > SQ_MAX_NATIVE_NESTING) {
+    EnsureStack(n + 1);
+    for (SQInteger k = 0; k < n; k++) _stack[base + k] = values[k];  // slots above may hold values
+    _top = base + n;
+    return CallScript(c, n, base, res, false);
+  }
+  for (SQInteger k = 0; k < n; k++) _stack[base + k] = values[k];
+  PushScriptFrame(c, base, newtop, -1);
+  ci->_root = true;
+  _nnativecalls++;
+  _nsuppress++;
+  bool ok = Run(res, false);
+  _nnativecalls--;
+  _nsuppress--;
+  return ok;
+}
+
+// Leaves a script frame with no generator, traps or open outers, as LeaveFrame does.
+inline void SQVM::PopPlainFrame() {
+  SQInteger prevtop = ci->_prevtop;
+  SQInteger oldtop = _top;
+  SQInteger from = ci->_stackbase < prevtop ? ci->_stackbase : prevtop;
+  SQClosure* cl = _closure(ci->_closure);
+  _callsstack.pop_back();
+  ci = _callsstack.empty() ? nullptr : &_callsstack.back();
+  _stackbase = ci ? ci->_stackbase : 0;
+  ClearSlots(from, oldtop);
+  _top = prevtop;
+  if (--cl->_uiRef == 0) sq_releaseref(cl);
+}
+
+// PopPlainFrame for a frame called from script code: its caller's frame lies below it and
+// its registers start below the caller's top.
+inline void SQVM::PopPlainFrameToCaller() {
+  SQInteger prevtop = ci->_prevtop;
+  SQInteger oldtop = _top;
+  SQInteger from = ci->_stackbase;
+  SQClosure* cl = _closure(ci->_closure);
+  _callsstack.pop_back();
+  ci = &_callsstack.back();
+  _stackbase = ci->_stackbase;
+  ClearSlots(from, oldtop);
+  _top = prevtop;
+  if (--cl->_uiRef == 0) sq_releaseref(cl);
+}
+
+// A call of a native marked as an intrinsic, run here when it has the shape the native
+// accepts; false (nothing done) otherwise. As after a native call, the arguments ('this'
+// included) are dropped before the result is stored. A native call at the depth limit fails:
+// the intrinsics are bound by it too.
+inline bool SQVM::RunIntrinsic(const SQNativeClosure* nc, SQInteger fn, SQInteger nargs, SQInteger tgt) {
+  if (_callsstack.size() >= (size_t)SQ_MAX_CALL_DEPTH) return false;
+  SQIntrinsic intrinsic = nc->_intrinsic;
+  SQObjectPtr* args = _stack + _stackbase + fn + 1;
+  SQObjectPtr& self = args[0];
+  SQObject res;  // owns a reference when it holds one
+  res._type = OT_NULL;
+  res._unVal.raw = 0;
+  switch (intrinsic) {
+    case SQI_ARRAY_APPEND:
+      if (nargs != 2 || self._type != OT_ARRAY) return false;
+      _array(self)->_values.push_back(args[1]);
+      break;
+    case SQI_ARRAY_LEN:
+      if (nargs != 1 || self._type != OT_ARRAY) return false;
+      res._type = OT_INTEGER;
+      res._unVal = SQ_IntValue(_array(self)->Size());
+      break;
+    case SQI_ARRAY_POP:
+    case SQI_ARRAY_TOP: {
+      if (nargs != 1 || self._type != OT_ARRAY || _array(self)->_values.empty()) return false;
+      // the stored value itself (a weak reference stays one)
+      SQValueVector& vals = _array(self)->_values;
+      res = vals.back();
+      if (intrinsic == SQI_ARRAY_POP) {
+        vals.back()._type = OT_NULL;  // the reference moves to res
+        vals.pop_back();
+      } else {
+        __AddRef(res._type, res._unVal);
+      }
+      break;
+    }
+    case SQI_STRING_LEN:
+      if (nargs != 1 || self._type != OT_STRING) return false;
+      res._type = OT_INTEGER;
+      res._unVal = SQ_IntValue(_string(self)->_len);
+      break;
+    case SQI_MATH_1:
+    case SQI_MATH_2: {
+      if (nargs != (intrinsic == SQI_MATH_1 ? 2 : 3)) return false;
+      SQFloat x[2];
+      for (SQInteger k = 0; k + 1 < nargs; k++) {
+        const SQObjectPtr& a = args[k + 1];
+        if (a._type == OT_FLOAT) x[k] = _float(a);
+        else if (a._type == OT_INTEGER) x[k] = (SQFloat)_integer(a);
+        else return false;
+      }
+      double r = intrinsic == SQI_MATH_1 ? nc->_math1(x[0]) : nc->_math2(x[0], x[1]);
+      res._type = OT_FLOAT;
+      res._unVal = SQ_FloatValue((SQFloat)r);
+      break;
+    }
+    default: return false;
+  }
+  ClearSlots(_stackbase + fn + 1, _stackbase + fn + 1 + nargs);
+  if (tgt == SQ_NOTARGET) {
+    __Release(res._type, res._unVal);
+  } else {
+    SQObjectPtr& dst = _stack[_stackbase + tgt];
+    SQObject old = dst;
+    dst._type = res._type;
+    dst._unVal = res._unVal;
+    __Release(old._type, old._unVal);
+  }
+  return true;
 }
 
 // Allocates (room on both stacks) before it changes anything, so a failed allocation leaves
-// the VM as it was.
+// the VM as it was. A tail call keeps the frame (its closure is replaced by the caller).
 bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall) {
   if (newtop + 8 > _stacksize) GrowStack(newtop + 8);
   if (!tailcall) {
-    if (AtLimit(_callsstack.size(), SQ_MAX_CALL_DEPTH)) return Raise_Error("stack overflow");
-    SQInteger prevtop = _top;
     ReserveFrame();
-    _callsstack.emplace_back();
-    ci = &_callsstack.back();
+    if (_callsstack.size() >= _callsstack.capacity()) return Raise_Error("stack overflow");
+    SQInteger prevtop = _top;
+    ci = &_callsstack.push_unchecked();
+    ci->_ip = nullptr;
+    ci->_closure._type = OT_NULL;
+    ci->_closure._unVal.raw = 0;
+    ci->_genref._type = OT_NULL;
+    ci->_genref._unVal.raw = 0;
+    ci->_literals = nullptr;
+    ci->_outers = nullptr;
     ci->_prevtop = prevtop;
   }
   ci->_stackbase = newbase;
   ci->_ntraps = 0;
-  ci->_generator = nullptr;
   ci->_root = false;
   ci->_native = false;
   ci->_target = -1;
@@ -104,15 +254,15 @@ void SQVM::LeaveFrame() {
   SQInteger prevtop = ci->_prevtop;
   SQInteger oldtop = _top;
   SQInteger from = ci->_stackbase < prevtop ? ci->_stackbase : prevtop;
-  SQObjectPtr* cl = (SQObjectPtr*)&ci->_closure;
-  cl->Null();
-  ((SQObjectPtr*)&ci->_genref)->Null();
+  SQObject cl = ci->_closure, gen = ci->_genref;
   _callsstack.pop_back();
   ci = _callsstack.empty() ? nullptr : &_callsstack.back();
   _stackbase = ci ? ci->_stackbase : 0;
   // drop the dead frame's values (arguments included) so objects die at once
   ClearSlots(from, oldtop);
   _top = prevtop;
+  __Release(cl._type, cl._unVal);
+  __Release(gen._type, gen._unVal);
 }
 
 // Sets up a script call; the arguments are at stackbase (this first). target is the
@@ -148,12 +298,9 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
     _stack[stackbase] = *(SQObjectPtr*)&_weakref(closure->_env)->_obj;
   }
   if (f->_bgenerator) {
+    // generators are never tail called; the caller's frame receives the generator
     SQObjectPtr gen;
     if (!CreateGenerator(closure, stackbase, nargs, gen)) return false;
-    // the caller's frame receives the generator
-    if (tailcall) {
-      // unreachable: generators are never tail called
-    }
     if (target >= 0) _stack[_stackbase + target] = gen;
     else _genresult = gen;
     return true;
@@ -165,6 +312,7 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
   }
   SQObject old = ci->_closure;  // a tail call replaces the frame's closure
   ci->_closure._type = OT_CLOSURE;
+  ci->_closure._unVal.raw = 0;
   ci->_closure._unVal.pClosure = closure;
   __Release(old._type, old._unVal);
   ci->_target = target;
@@ -174,7 +322,6 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
   return true;
 }
 
-
 // Float order as ObjCmp defines it: equal bits are equal, otherwise '<' decides.
 static inline int FloatOrder(SQFloat x, SQFloat y) {
   if (memcmp(&x, &y, sizeof(SQFloat)) == 0) return 0;
@@ -183,6 +330,27 @@ static inline int FloatOrder(SQFloat x, SQFloat y) {
 
 // Values read from containers: weak references read as their referent.
 #define SETREAL(dst, src) ((dst) = RealVal(src))
+
+// The member found for a key of a class: a field of the instance or a method of the class.
+static inline const SQObjectPtr& MemberValue(SQInstance* inst, const SQObject& enc) {
+  if (MemberIsField(enc)) return inst->_values[(size_t)MemberIdx(enc)];
+  return inst->_class->_methods[(size_t)MemberIdx(enc)].val;
+}
+
+// ==: the same bits for values of one type (long strings: the same bytes), integers and
+// floats by value across the two types.
+static inline bool Equal(const SQObject& a, const SQObject& b) {
+  if (a._type == b._type && a._type != OT_FLOAT && a._type != OT_STRING) return a._unVal.raw == b._unVal.raw;
+  if (a._type == OT_STRING && b._type == OT_STRING) return SQ_StringEq(_string(a), _string(b));
+  return SQVM::IsEqual(a, b);
+}
+
+// Node of a key in a table, through the string fast path for the literals the compiler
+// emits (any key for crafted code).
+static inline SQTable::Node* FindNode(SQTable* t, const SQObject& key) {
+  if (key._type == OT_STRING && key._unVal.pString->IsShort()) return t->GetShortStrNode(key._unVal.pString);
+  return t->GetNode(key);
+}
 
 // Allocation failures inside the loop become script errors ("out of memory"). Raising it
 // allocates nothing, and the error is handled outside the catch block: the error handler
@@ -207,8 +375,7 @@ bool SQVM::RunLoop(SQObjectPtr& outres, bool raiseerror) {
   const SQInstruction* ip;
   SQObjectPtr* base;
   const SQObjectPtr* lits;
-  const SQObjectPtr* outers;
-  const SQInstruction* i;
+  SQInteger calltarget;  // register of a call's result (SQ_NOTARGET: none)
   LOAD();
   if (_pendingcallhook) {
     _pendingcallhook = false;
@@ -227,12 +394,10 @@ bool SQVM::RunLoop(SQObjectPtr& outres, bool raiseerror) {
 #undef SQ_LABEL
 #undef SQ_PAD4
 #undef SQ_PAD32
-dispatch:
   NEXT;
 #else
-  for (;;) {
-    i = ip++;
-    switch ((SQOpcode)i->op) {
+dispatch:
+  switch ((SQOpcode)(ip++)->op) {
 #endif
 
   CASE(LOAD) { R(ARG0) = lits[ARG1]; NEXT; }
@@ -252,13 +417,11 @@ dispatch:
   CASE(LOADROOT) { R(ARG0) = RootOf(ci); NEXT; }
   CASE(MOVE) { R(ARG0) = R(ARG1); NEXT; }
   CASE(GETOUTER) {
-    SQOuter* o = _outer(outers[ARG1]);
-    R(ARG0) = *o->_valptr;
+    R(ARG0) = *_outer(ci->_outers[ARG1])->_valptr;
     NEXT;
   }
   CASE(SETOUTER) {
-    SQOuter* o = _outer(outers[ARG1]);
-    *o->_valptr = R(ARG2);
+    *_outer(ci->_outers[ARG1])->_valptr = R(ARG2);
     if (ARG0 != SQ_NOTARGET) R(ARG0) = R(ARG2);
     NEXT;
   }
@@ -266,71 +429,74 @@ dispatch:
     const SQObjectPtr& key = lits[ARG1];
     SQObjectPtr& self = R(ARG2);
     if (self._type == OT_TABLE) {
-      SQTable::Node* n = _table(self)->GetNode(key);
+      SQTable::Node* n = FindNode(_table(self), key);
       if (n) { SETREAL(R(ARG0), n->val); NEXT; }
     } else if (self._type == OT_INSTANCE) {
       SQInstance* inst = _instance(self);
-      SQTable::Node* n = inst->_class->_members->GetNode(key);
-      if (n) {
-        if (MemberIsField(n->val)) SETREAL(R(ARG0), inst->_values[(size_t)MemberIdx(n->val)]);
-        else SETREAL(R(ARG0), inst->_class->_methods[(size_t)MemberIdx(n->val)].val);
+      SQTable::Node* n = FindNode(inst->_class->_members, key);
+      if (n) { SETREAL(R(ARG0), MemberValue(inst, n->val)); NEXT; }
+    } else if (self._type == OT_ARRAY && key._type == OT_INTEGER) {  // a[3]
+      SQArray* a = _array(self);
+      if ((SQUnsignedInteger)_integer(key) < (SQUnsignedInteger)a->Size()) {
+        SETREAL(R(ARG0), a->_values[(size_t)_integer(key)]);
         NEXT;
       }
     }
-    SAVE();
-    SQObjectPtr s = self, k = key, tmp;
-    if (!GetOrRaise(s, k, tmp)) THROW();
-    REFRESH();
-    R(ARG0) = std::move(tmp);
-    NEXT_SAFE;
+    SLOW(OpGet(ARG0, self, key));
+    NEXT;
   }
   CASE(GET) {
     SQObjectPtr& self = R(ARG2);
     SQObjectPtr& key = R(ARG1);
     if (self._type == OT_ARRAY && key._type == OT_INTEGER) {
-      SQInteger idx = _integer(key);
-      if (idx >= 0 && idx < _array(self)->Size()) { SETREAL(R(ARG0), _array(self)->_values[(size_t)idx]); NEXT; }
+      SQArray* a = _array(self);
+      if ((SQUnsignedInteger)_integer(key) < (SQUnsignedInteger)a->Size()) {
+        SETREAL(R(ARG0), a->_values[(size_t)_integer(key)]);
+        NEXT;
+      }
     } else if (self._type == OT_TABLE) {
       SQTable::Node* n = _table(self)->GetNode(key);
       if (n) { SETREAL(R(ARG0), n->val); NEXT; }
     }
-    SAVE();
-    SQObjectPtr s = self, k = key, tmp;
-    if (!GetOrRaise(s, k, tmp)) THROW();
-    REFRESH();
-    R(ARG0) = std::move(tmp);
-    NEXT_SAFE;
+    SLOW(OpGet(ARG0, self, key));
+    NEXT;
   }
   CASE(SETK) {
     const SQObjectPtr& key = lits[ARG1];
     SQObjectPtr& self = R(ARG2);
     if (self._type == OT_TABLE) {
-      SQTable::Node* n = _table(self)->GetNode(key);
+      SQTable::Node* n = FindNode(_table(self), key);
       if (n) {
         n->val = R(ARG3);
         if (ARG0 != SQ_NOTARGET) R(ARG0) = R(ARG3);
         NEXT;
       }
     } else if (self._type == OT_INSTANCE) {
-      if (_instance(self)->Set(key, R(ARG3))) {
+      SQInstance* inst = _instance(self);
+      SQTable::Node* n = FindNode(inst->_class->_members, key);
+      if (n && MemberIsField(n->val)) {
+        inst->_values[(size_t)MemberIdx(n->val)] = R(ARG3);
+        if (ARG0 != SQ_NOTARGET) R(ARG0) = R(ARG3);
+        NEXT;
+      }
+    } else if (self._type == OT_ARRAY && key._type == OT_INTEGER) {  // a[3] = v
+      SQArray* a = _array(self);
+      if ((SQUnsignedInteger)_integer(key) < (SQUnsignedInteger)a->Size()) {
+        a->_values[(size_t)_integer(key)] = R(ARG3);
         if (ARG0 != SQ_NOTARGET) R(ARG0) = R(ARG3);
         NEXT;
       }
     }
-    SAVE();
-    SQObjectPtr s = self, k = key, v = R(ARG3);
-    if (!Set(s, k, v, false)) THROW();
-    REFRESH();
-    if (ARG0 != SQ_NOTARGET) R(ARG0) = v;
-    NEXT_SAFE;
+    SLOW(OpSet(ARG0, self, key, ARG3));
+    NEXT;
   }
   CASE(SET) {
     SQObjectPtr& self = R(ARG1);
     SQObjectPtr& key = R(ARG2);
     if (self._type == OT_ARRAY && key._type == OT_INTEGER) {
-      SQInteger idx = _integer(key);
-      if (idx >= 0 && idx < _array(self)->Size()) {
-        _array(self)->_values[(size_t)idx] = R(ARG3);
+      SQArray* a = _array(self);
+      if ((SQUnsignedInteger)_integer(key) < (SQUnsignedInteger)a->Size()) {
+        a->_values[(size_t)_integer(key)] = R(ARG3);
         if (ARG0 != SQ_NOTARGET) R(ARG0) = R(ARG3);
         NEXT;
       }
@@ -342,116 +508,59 @@ dispatch:
         NEXT;
       }
     }
-    SAVE();
-    SQObjectPtr s = self, k = key, v = R(ARG3);
-    if (!Set(s, k, v, false)) THROW();
-    REFRESH();
-    if (ARG0 != SQ_NOTARGET) R(ARG0) = v;
-    NEXT_SAFE;
+    SLOW(OpSet(ARG0, self, key, ARG3));
+    NEXT;
   }
   CASE(NAMEGET) {
     const SQObjectPtr& key = lits[ARG1];
     SQObjectPtr& self = R(0);
     SQTable* dd = nullptr;  // default delegate to try before the root table
     if (self._type == OT_TABLE) {
-      SQTable::Node* n = _table(self)->GetNode(key);
+      SQTable* t = _table(self);
+      SQTable::Node* n = FindNode(t, key);
       if (n) { SETREAL(R(ARG0), n->val); NEXT; }
-      if (!_table(self)->_delegate) dd = _table(_ss(this)->_table_default_delegate);
+      if (!t->_delegate) dd = _table(_ss(this)->_table_default_delegate);
     } else if (self._type == OT_INSTANCE) {
       SQInstance* inst = _instance(self);
-      SQTable::Node* n = inst->_class->_members->GetNode(key);
-      if (n) {
-        if (MemberIsField(n->val)) SETREAL(R(ARG0), inst->_values[(size_t)MemberIdx(n->val)]);
-        else SETREAL(R(ARG0), inst->_class->_methods[(size_t)MemberIdx(n->val)].val);
-        NEXT;
-      }
+      SQTable::Node* n = FindNode(inst->_class->_members, key);
+      if (n) { SETREAL(R(ARG0), MemberValue(inst, n->val)); NEXT; }
       if (inst->_class->_metamethods[MT_GET].IsNull()) dd = _table(_ss(this)->_instance_default_delegate);
     }
     if (dd) {
       // no metamethods involved: default delegate, then the root table
-      SQTable::Node* n = dd->GetNode(key);
+      SQTable::Node* n = FindNode(dd, key);
       if (n) { SETREAL(R(ARG0), n->val); NEXT; }
       SQObjectPtr& root = RootOf(ci);
       if (root._type == OT_TABLE && !_table(root)->_delegate) {
-        n = _table(root)->GetNode(key);
+        n = FindNode(_table(root), key);
         if (n) { SETREAL(R(ARG0), n->val); NEXT; }
       }
     }
-    SAVE();
-    SQObjectPtr s = self, k = key, tmp;
-    if (Get(s, k, tmp, false, false)) {
-      REFRESH();
-      R(ARG0) = std::move(tmp);
-      NEXT_SAFE;
-    }
-    if (_metaerror) { _metaerror = false; THROW(); }
-    SQObjectPtr root = RootOf(ci);
-    if (Get(root, k, tmp, false, false)) {
-      REFRESH();
-      R(ARG0) = std::move(tmp);
-      NEXT_SAFE;
-    }
-    if (_metaerror) { _metaerror = false; THROW(); }
-    Raise_IdxError(k);
-    THROW();
+    SLOW(OpNameGet(ARG0, key));
+    NEXT;
   }
   CASE(NAMESET) {
-    SAVE();
-    SQObjectPtr k = lits[ARG1];
-    SQObjectPtr v = R(ARG2);
-    SQObjectPtr s = R(0);
-    bool done = false;
-    if (s._type == OT_CLASS) {
-      Raise_Error("trying to set 'class'");
-      THROW();
-    }
-    if (s._type == OT_TABLE) {
-      for (SQTable* t = _table(s); t && !done; t = t->_delegate) done = t->Set(k, v);
-    } else if (s._type == OT_INSTANCE) {
-      done = _instance(s)->Set(k, v);
-    }
-    if (!done) {
-      SQObjectPtr root = RootOf(ci);
-      if (root._type == OT_TABLE) done = _table(root)->Set(k, v);
-    }
-    if (!done) {
-      int fb = FallBackSet(s, k, v);
-      if (fb == 2) THROW();
-      if (fb == 1) { Raise_IdxError(k); THROW(); }
-    }
-    REFRESH();
-    if (ARG0 != SQ_NOTARGET) R(ARG0) = v;
-    NEXT_SAFE;
+    SLOW(OpNameSet(ARG0, lits[ARG1], ARG2));
+    NEXT;
   }
   CASE(NEWSLOT) {
     SQObjectPtr& self = R(ARG1);
     SQObjectPtr& key = R(ARG2);
     if (self._type == OT_TABLE && !_table(self)->_delegate && key._type != OT_NULL) {
       _table(self)->NewSlot(key, R(ARG3));
-    } else {
-      SAVE();
-      SQObjectPtr s = self, k = key, v = R(ARG3);
-      if (!NewSlot(s, k, v, false)) THROW();
-      REFRESH();
+      if (ARG0 != SQ_NOTARGET) R(ARG0) = R(ARG3);
+      NEXT;
     }
-    if (ARG0 != SQ_NOTARGET) R(ARG0) = R(ARG3);
+    SLOW(OpNewSlot(I));
     NEXT;
   }
   CASE(NEWMEMBER) {
-    SAVE();
-    SQObjectPtr s = R(ARG1), k = R(ARG2), v = R(ARG3), a;
-    if (ARG0 & 1) a = R(ARG2 - 1);
-    if (!NewSlotA(s, k, v, a, (ARG0 & 2) != 0, false)) THROW();
-    REFRESH();
-    NEXT_SAFE;
+    SLOW(OpNewMember(I));
+    NEXT;
   }
   CASE(DELETE) {
-    SAVE();
-    SQObjectPtr s = R(ARG1), k = R(ARG2), res;
-    if (!DeleteSlot(s, k, res)) THROW();
-    REFRESH();
-    R(ARG0) = std::move(res);
-    NEXT_SAFE;
+    SLOW(OpDelete(I));
+    NEXT;
   }
 #define ARITH_CASE(OPC, CH, INTEXPR, FLTEXPR)                                                 \
   CASE(OPC) {                                                                                 \
@@ -462,18 +571,19 @@ dispatch:
       R(ARG0).SetInt((SQInteger)(INTEXPR));                                                   \
       NEXT;                                                                                   \
     }                                                                                         \
-    if ((a._type | b._type) == (OT_FLOAT | OT_INTEGER) || (a._type == OT_FLOAT && b._type == OT_FLOAT)) { \
+    if (a._type == OT_FLOAT && b._type == OT_FLOAT) {                                         \
+      SQFloat x = _float(a), y = _float(b);                                                   \
+      R(ARG0).SetFloat(FLTEXPR);                                                              \
+      NEXT;                                                                                   \
+    }                                                                                         \
+    if ((a._type | b._type) == (OT_FLOAT | OT_INTEGER)) {                                     \
       SQFloat x = a._type == OT_FLOAT ? _float(a) : (SQFloat)_integer(a);                     \
       SQFloat y = b._type == OT_FLOAT ? _float(b) : (SQFloat)_integer(b);                     \
       R(ARG0).SetFloat(FLTEXPR);                                                              \
       NEXT;                                                                                   \
     }                                                                                         \
-    SAVE();                                                                                   \
-    SQObjectPtr o1 = a, o2 = b, res;                                                          \
-    if (!ARITH_OP(CH, res, o1, o2)) THROW();                                                  \
-    REFRESH();                                                                                \
-    R(ARG0) = std::move(res);                                                                 \
-    NEXT_SAFE;                                                                                     \
+    SLOW(OpArith(CH, ARG0, a, b));                                                            \
+    NEXT;                                                                                     \
   }
   ARITH_CASE(ADD, '+', x + y, x + y)
   ARITH_CASE(SUB, '-', x - y, x - y)
@@ -487,12 +597,8 @@ dispatch:
       R(ARG0).SetInt(_integer(a) / _integer(b));
       NEXT;
     }
-    SAVE();
-    SQObjectPtr o1 = a, o2 = b, res;
-    if (!ARITH_OP('/', res, o1, o2)) THROW();
-    REFRESH();
-    R(ARG0) = std::move(res);
-    NEXT_SAFE;
+    SLOW(OpArith('/', ARG0, a, b));
+    NEXT;
   }
   CASE(MOD) {
     SQObjectPtr& a = R(ARG1);
@@ -501,25 +607,21 @@ dispatch:
       R(ARG0).SetInt(_integer(a) % _integer(b));
       NEXT;
     }
-    SAVE();
-    SQObjectPtr o1 = a, o2 = b, res;
-    if (!ARITH_OP('%', res, o1, o2)) THROW();
-    REFRESH();
-    R(ARG0) = std::move(res);
-    NEXT_SAFE;
+    SLOW(OpArith('%', ARG0, a, b));
+    NEXT;
   }
   CASE(ADDI) {
     SQObjectPtr& a = R(ARG2);
     if (a._type == OT_INTEGER) { R(ARG0).SetInt((SQInteger)((uint32_t)_integer(a) + (uint32_t)ARG1)); NEXT; }
     if (a._type == OT_FLOAT) { R(ARG0).SetFloat(_float(a) + (SQFloat)ARG1); NEXT; }
-    SAVE();
     // other operands see the operator as written
     bool sub = ARG3 != 0;
-    SQObjectPtr o1 = a, o2((SQInteger)(sub ? (SQInteger)(0u - (uint32_t)ARG1) : ARG1)), res;
-    if (!ARITH_OP(sub ? '-' : '+', res, o1, o2)) THROW();
-    REFRESH();
-    R(ARG0) = std::move(res);
-    NEXT_SAFE;
+    SQObject imm;
+    imm._type = OT_INTEGER;
+    imm._unVal.raw = 0;
+    imm._unVal.nInteger = sub ? (SQInteger)(0u - (uint32_t)ARG1) : ARG1;
+    SLOW(OpArith(sub ? '-' : '+', ARG0, a, imm));
+    NEXT;
   }
   // one case per operator: no second dispatch on the opcode in the fast path
 #define BITWISE_CASE(OPC, EXPR)                                  \
@@ -531,7 +633,8 @@ dispatch:
       R(ARG0).SetInt((SQInteger)(EXPR));                         \
       NEXT;                                                      \
     }                                                            \
-    goto bitwise_slow;                                           \
+    SLOW(OpBitwise(I));                                          \
+    NEXT;                                                        \
   }
   BITWISE_CASE(BAND, x & y)
   BITWISE_CASE(BOR, x | y)
@@ -540,125 +643,116 @@ dispatch:
   BITWISE_CASE(SHR, x >> (y & 31))
   BITWISE_CASE(USHR, (uint32_t)x >> (y & 31))
 #undef BITWISE_CASE
-  bitwise_slow: {
-    SAVE();
-    SQObjectPtr res;
-    if (!BW_OP(i->op, res, R(ARG1), R(ARG2))) THROW();
-    REFRESH();
-    R(ARG0) = std::move(res);
-    NEXT_SAFE;
-  }
   CASE(EQ) {
-    SQObjectPtr& a = R(ARG1);
-    SQObjectPtr& b = R(ARG2);
-    R(ARG0).SetBool(a._type == b._type && a._type != OT_FLOAT ? a._unVal.raw == b._unVal.raw : IsEqual(a, b));
+    R(ARG0).SetBool(Equal(R(ARG1), R(ARG2)));
     NEXT;
   }
   CASE(NE) {
-    SQObjectPtr& a = R(ARG1);
-    SQObjectPtr& b = R(ARG2);
-    R(ARG0).SetBool(!(a._type == b._type && a._type != OT_FLOAT ? a._unVal.raw == b._unVal.raw : IsEqual(a, b)));
+    R(ARG0).SetBool(!Equal(R(ARG1), R(ARG2)));
     NEXT;
   }
 #define COMPARE_CASE(OPC, CMP)                                                     \
   CASE(OPC) {                                                                      \
     SQObjectPtr& a = R(ARG1);                                                      \
     SQObjectPtr& b = R(ARG2);                                                      \
+    bool r;                                                                        \
     if (a._type == OT_INTEGER && b._type == OT_INTEGER) {                          \
-      R(ARG0).SetBool(_integer(a) CMP _integer(b));                                \
-      NEXT;                                                                        \
+      r = _integer(a) CMP _integer(b);                                             \
+    } else if (a._type == OT_FLOAT && b._type == OT_FLOAT) {                       \
+      r = FloatOrder(_float(a), _float(b)) CMP 0;                                  \
+    } else {                                                                       \
+      bool slow_;  /* (r itself stays in a register) */                            \
+      SLOW(OpCompare(OP_##OPC, ARG1, ARG2, slow_));                                \
+      r = slow_;                                                                   \
     }                                                                              \
-    if (a._type == OT_FLOAT && b._type == OT_FLOAT) {                              \
-      R(ARG0).SetBool(FloatOrder(_float(a), _float(b)) CMP 0);                     \
-      NEXT;                                                                        \
-    }                                                                              \
-    goto compare_slow;                                                             \
+    R(ARG0).SetBool(r);                                                            \
+    NEXT;                                                                          \
   }
   COMPARE_CASE(LT, <)
   COMPARE_CASE(LE, <=)
   COMPARE_CASE(GT, >)
   COMPARE_CASE(GE, >=)
 #undef COMPARE_CASE
-  compare_slow: {
-    SAVE();
-    SQObjectPtr o1 = R(ARG1), o2 = R(ARG2);
-    bool r;
-    if (!CMP_OP(i->op, o1, o2, r)) THROW();
-    REFRESH();
-    R(ARG0).SetBool(r);
-    NEXT_SAFE;
+#define COMPARE_JUMP_CASE(OPC, CMPOP, CMP)                                         \
+  CASE(OPC) {                                                                      \
+    SQObjectPtr& a = R(ARG2);                                                      \
+    SQObjectPtr& b = R(ARG3);                                                      \
+    bool r;                                                                        \
+    if (a._type == OT_INTEGER && b._type == OT_INTEGER) {                          \
+      r = _integer(a) CMP _integer(b);                                             \
+    } else if (a._type == OT_FLOAT && b._type == OT_FLOAT) {                       \
+      r = FloatOrder(_float(a), _float(b)) CMP 0;                                  \
+    } else {                                                                       \
+      bool slow_;                                                                  \
+      SLOW(OpCompare(CMPOP, ARG2, ARG3, slow_));                                   \
+      r = slow_;                                                                   \
+    }                                                                              \
+    if (!r) JUMP(ARG1);                                                            \
+    NEXT;                                                                          \
   }
-  CASE(JLT) CASE(JLE) {
-    SQObjectPtr& a = R(ARG2);
-    SQObjectPtr& b = R(ARG3);
-    bool r;
-    if (a._type == OT_INTEGER && b._type == OT_INTEGER) {
-      r = i->op == OP_JLT ? _integer(a) < _integer(b) : _integer(a) <= _integer(b);
-    } else {
-      SAVE();
-      SQObjectPtr o1 = a, o2 = b;
-      if (!CMP_OP(i->op == OP_JLT ? OP_LT : OP_LE, o1, o2, r)) THROW();
-      REFRESH();
-    }
-    if (!r) JUMP(ARG1);
+  COMPARE_JUMP_CASE(JLT, OP_LT, <)
+  COMPARE_JUMP_CASE(JLE, OP_LE, <=)
+  COMPARE_JUMP_CASE(JGT, OP_GT, >)
+  COMPARE_JUMP_CASE(JGE, OP_GE, >=)
+#undef COMPARE_JUMP_CASE
+  // comparisons with a small integer: numbers in line, anything else as CMP_OP would
+#define COMPARE_IMM_JUMP_CASE(OPC, CMPOP, CMP)                                     \
+  CASE(OPC) {                                                                      \
+    SQObjectPtr& a = R(ARG2);                                                      \
+    SQInteger imm = (int8_t)ARG3;                                                  \
+    bool r;                                                                        \
+    if (a._type == OT_INTEGER) {                                                   \
+      r = _integer(a) CMP imm;                                                     \
+    } else if (a._type == OT_FLOAT) {                                              \
+      SQFloat x = _float(a), y = (SQFloat)imm;                                     \
+      r = (x == y ? 0 : (x < y ? -1 : 1)) CMP 0;                                   \
+    } else {                                                                       \
+      bool slow_;                                                                  \
+      SLOW(OpCompareInt(CMPOP, ARG2, imm, slow_));                                 \
+      r = slow_;                                                                   \
+    }                                                                              \
+    if (!r) JUMP(ARG1);                                                            \
+    NEXT;                                                                          \
+  }
+  COMPARE_IMM_JUMP_CASE(JLTI, OP_LT, <)
+  COMPARE_IMM_JUMP_CASE(JLEI, OP_LE, <=)
+  COMPARE_IMM_JUMP_CASE(JGTI, OP_GT, >)
+  COMPARE_IMM_JUMP_CASE(JGEI, OP_GE, >=)
+#undef COMPARE_IMM_JUMP_CASE
+  CASE(JEQI) CASE(JNEI) {
+    const SQObjectPtr& a = R(ARG2);
+    SQInteger imm = (int8_t)ARG3;
+    bool eq = a._type == OT_INTEGER ? _integer(a) == imm : (a._type == OT_FLOAT && _float(a) == (SQFloat)imm);
+    if (eq != (I.op == OP_JEQI)) JUMP(ARG1);
     NEXT;
   }
-  CASE(CMP3) {
-    SAVE();
-    SQObjectPtr o1 = R(ARG1), o2 = R(ARG2);
-    SQInteger r;
-    if (!ObjCmp(o1, o2, r)) THROW();
-    REFRESH();
-    R(ARG0).SetInt(r);
-    NEXT_SAFE;
+  CASE(JEQ) {
+    if (!Equal(R(ARG2), R(ARG3))) JUMP(ARG1);
+    NEXT;
   }
-  CASE(EXISTS) {
-    if (R(ARG2)._type == OT_TABLE) {
+  CASE(JNE) {
+    if (Equal(R(ARG2), R(ARG3))) JUMP(ARG1);
+    NEXT;
+  }
+  CASE(CMP3) CASE(EXISTS) CASE(INSTANCEOF) CASE(TYPEOF) CASE(CLONE) {
+    if (I.op == OP_EXISTS && R(ARG2)._type == OT_TABLE) {
       R(ARG0).SetBool(_table(R(ARG2))->GetNode(R(ARG1)) != nullptr);
       NEXT;
     }
-    SAVE();
-    SQObjectPtr k = R(ARG1), o = R(ARG2);
-    bool r;
-    if (!In(k, o, r)) THROW();
-    REFRESH();
-    R(ARG0).SetBool(r);
-    NEXT_SAFE;
-  }
-  CASE(INSTANCEOF) {
-    SAVE();
-    bool r;
-    if (!InstanceOf(R(ARG2), R(ARG1), r)) THROW();
-    R(ARG0).SetBool(r);
+    SLOW(OpUnary(I));
     NEXT;
-  }
-  CASE(TYPEOF) {
-    SAVE();
-    SQObjectPtr o = R(ARG1), res;
-    if (!TypeOf(o, res)) THROW();
-    REFRESH();
-    R(ARG0) = std::move(res);
-    NEXT_SAFE;
   }
   CASE(NEG) {
     SQObjectPtr& a = R(ARG1);
     if (a._type == OT_INTEGER) { R(ARG0).SetInt((SQInteger)(0u - (uint32_t)_integer(a))); NEXT; }
     if (a._type == OT_FLOAT) { R(ARG0).SetFloat(-_float(a)); NEXT; }
-    SAVE();
-    SQObjectPtr o = a, res;
-    if (!NEG_OP(res, o)) THROW();
-    REFRESH();
-    R(ARG0) = std::move(res);
-    NEXT_SAFE;
+    SLOW(OpUnary(I));
+    NEXT;
   }
   CASE(NOT) { R(ARG0).SetBool(SQ_IsFalse(R(ARG1))); NEXT; }
   CASE(BNOT) {
-    if (R(ARG1)._type != OT_INTEGER) {
-      SAVE();
-      Raise_Error("attempt to perform a bitwise op on a %s", GetTypeName(R(ARG1)._type));
-      THROW();
-    }
-    R(ARG0).SetInt(~_integer(R(ARG1)));
+    if (R(ARG1)._type == OT_INTEGER) { R(ARG0).SetInt(~_integer(R(ARG1))); NEXT; }
+    SLOW(OpUnary(I));
     NEXT;
   }
   CASE(JMP) { JUMP(ARG1); NEXT; }
@@ -672,72 +766,57 @@ dispatch:
   }
   CASE(TAILCALL) {
     SQObjectPtr& fn = R(ARG1);
-    if (fn._type == OT_CLOSURE && !ci->_generator && !_closure(fn)->proto()->_bgenerator) {
-      SAVE();
-      SQObjectPtr clo = fn;
-      SQInteger nargs = ARG2;
-      if (_openouters) CloseOuters(_stackbase);
-      SQInteger oldtop = _top;
-      for (SQInteger k = 0; k < nargs; k++) R(k) = std::move(R(ARG1 + 1 + k));
-      ClearSlots(_stackbase + nargs, oldtop);
-      SQClosure* c = _closure(clo);
-      SQFunctionProto* f = c->proto();
-      SQInteger newtop = _stackbase + f->_stacksize;
-      if (f->_nparams == nargs && !f->_varparams && c->_env._type != OT_WEAKREF && newtop + 8 <= _stacksize) {
-        // the common tail call: exact arguments, room on the stack; the frame is reused as is
-        if (!Step()) THROW();
-        SQObject old = ci->_closure;
-        c->_uiRef++;
-        ci->_closure._type = OT_CLOSURE;
-        ci->_closure._unVal.pClosure = c;
-        ci->_ntraps = 0;
-        ci->_ip = f->_instructions.data();
-        ci->_literals = f->_literals.data();
-        ci->_outers = c->_outervalues.data();
-        _top = newtop;
-        __Release(old._type, old._unVal);  // may run release hooks: LOAD rereads the stack
-      } else {
-        bool root = ci->_root;
-        if (!StartCall(c, ci->_target, nargs, _stackbase, true)) THROW();
-        ci->_root = root;
-      }
-      LOAD();
-      if (_hooked) goto call_hook;
-      NEXT_SAFE;
+    if (fn._type != OT_CLOSURE || ci->_genref._unVal.raw || _closure(fn)->proto()->_bgenerator) {
+      calltarget = ARG1;
+      goto do_call;  // other callees are called normally; a RETURN follows
     }
-    goto do_call;  // other callees are called normally; a RETURN follows
+    SAVE();
+    SQClosure* c = _closure(fn);
+    SQFunctionProto* f = c->proto();
+    SQInteger nargs = ARG2;
+    SQInteger newtop = _stackbase + f->_stacksize;
+    if (f->_simplenargs == nargs && c->_env._type != OT_WEAKREF && newtop + 8 <= _stacksize &&
+        !OpenOutersIn(_stackbase)) {
+      // the common tail call: exact arguments, room on the stack; the frame is reused as is
+      if ((_budgeted || Interrupted()) && !ChargeStep()) THROW();
+      SQObject old = ci->_closure;
+      c->_uiRef++;
+      // the arguments move down over the frame; what is left of it is dropped
+      for (SQInteger k = 0; k < nargs; k++) R(k) = std::move(R(ARG1 + 1 + k));
+      SQInteger oldtop = _top;
+      ci->_closure._unVal.pClosure = c;
+      ci->_ntraps = 0;
+      ci->_ip = f->_instructions.data();
+      ci->_literals = f->_literals.data();
+      ci->_outers = c->_outervalues.data();
+      ClearSlots(_stackbase + nargs, oldtop);
+      _top = newtop;
+      __Release(old._type, old._unVal);  // may run release hooks: LOAD rereads the stack
+    } else {
+      SLOW(OpTailCall(I));
+    }
+    LOAD();
+    if (_hooked) goto call_hook;
+    NEXT;
   }
   CASE(CALL) {
+    calltarget = ARG0;
   do_call:
     SQObjectPtr& fn = R(ARG1);
-    SQInteger tgt = i->op == OP_TAILCALL ? ARG1 : ARG0;
-    SAVE();
+    SQInteger tgt = calltarget;
     if (fn._type == OT_CLOSURE) {
       SQClosure* c = _closure(fn);
       SQFunctionProto* f = c->proto();
       SQInteger newbase = _stackbase + ARG1 + 1;
       SQInteger newtop = newbase + f->_stacksize;
-      if (f->_nparams == ARG2 && !f->_varparams && !f->_bgenerator && c->_env._type != OT_WEAKREF &&
-          newtop + 8 <= _stacksize && _callsstack.size() < _callsstack.capacity() &&
-          _callsstack.size() < (size_t)SQ_MAX_CALL_DEPTH) {
-        // the common call: exact arguments, room on both stacks
-        if (!Step()) THROW();
-        c->_uiRef++;
-        SQInteger prevtop = _top;
-        ci = &_callsstack.push_unchecked();
-        ci->_closure._type = OT_CLOSURE;
-        ci->_closure._unVal.pClosure = c;
-        ci->_prevtop = prevtop;
-        ci->_stackbase = newbase;
-        ci->_target = tgt == SQ_NOTARGET ? -1 : tgt;
-        ip = f->_instructions.data();
-        ci->_ip = ip;
-        lits = ci->_literals = f->_literals.data();
-        outers = ci->_outers = c->_outervalues.data();
-        _stackbase = newbase;
-        _top = newtop;
+      SAVE();
+      if (f->_simplenargs == ARG2 && c->_env._type != OT_WEAKREF && newtop + 8 <= _stacksize &&
+          _callsstack.size() < _callsstack.capacity() && _plaincalls && !Interrupted()) {
+        // the common call: exact arguments, room on both stacks, no budget or hook
+        PushScriptFrame(c, newbase, newtop, tgt == SQ_NOTARGET ? -1 : tgt);
+        ip = ci->_ip;
+        lits = ci->_literals;
         base = _stack + newbase;
-        if (_hooked) goto call_hook;
         NEXT;
       }
       if (!StartCall(c, tgt == SQ_NOTARGET ? -1 : tgt, ARG2, newbase, false)) THROW();
@@ -746,128 +825,111 @@ dispatch:
       NEXT;
     }
     if (fn._type == OT_NATIVECLOSURE) {
-      SQObjectPtr nc = fn, res;
-      bool suspend;
-      if (!CallNative(_nativeclosure(nc), ARG2, _stackbase + ARG1 + 1, res, suspend)) THROW();
-      if (suspend) {
-        if (_nnativecalls > 1 || this == _ss(this)->_rootvm) {
-          Raise_Error("cannot suspend through native calls/metamethods");
-          THROW();
-        }
-        _suspended = 1;
-        _suspended_target = tgt == SQ_NOTARGET ? -1 : tgt;
-        outres = res;
-        return true;
+      const SQNativeClosure* nc = _nativeclosure(fn);
+      if (nc->_intrinsic != SQI_NONE && RunIntrinsic(nc, ARG1, ARG2, tgt)) {
+        REFRESH();
+        NEXT;
+      }
+      SAVE();
+      switch (OpCallNative(ARG1, ARG2, tgt, outres)) {
+        case kNativeFailed: THROW();
+        case kNativeSuspended: return true;
+        case kNativeReturned: break;
       }
       REFRESH();
-      if (tgt != SQ_NOTARGET) R(tgt) = std::move(res);
-      NEXT_SAFE;
+      NEXT;
     }
-    SQObjectPtr f = fn, res;
-    if (!Call(f, ARG2, _stackbase + ARG1 + 1, res, false)) THROW();
+    SAVE();
+    if (!OpCallOther(ARG1, ARG2, tgt)) THROW();
     REFRESH();
-    if (tgt != SQ_NOTARGET) R(tgt) = std::move(res);
     if (_ss(this)->GCDue()) goto collect;  // instances are made here
-    NEXT_SAFE;
+    NEXT;
   }
   CASE(PREPCALL) CASE(PREPCALLK) {
     SQObjectPtr& selfr = R(ARG2);
-    const SQObjectPtr& keyr = i->op == OP_PREPCALLK ? lits[ARG1] : R(ARG1);
+    const SQObjectPtr& keyr = I.op == OP_PREPCALLK ? lits[ARG1] : R(ARG1);
+    const SQObjectPtr* found = nullptr;
     if (selfr._type == OT_INSTANCE) {
       SQInstance* inst = _instance(selfr);
-      SQTable::Node* n = inst->_class->_members->GetNode(keyr);
-      if (n) {
-        SQObjectPtr self = selfr;
-        if (MemberIsField(n->val)) SETREAL(R(ARG0), inst->_values[(size_t)MemberIdx(n->val)]);
-        else SETREAL(R(ARG0), inst->_class->_methods[(size_t)MemberIdx(n->val)].val);
-        R(ARG0 + 1) = std::move(self);
-        NEXT_SAFE;
-      }
+      SQTable::Node* n = FindNode(inst->_class->_members, keyr);
+      if (n) found = &MemberValue(inst, n->val);
     } else if (selfr._type == OT_TABLE) {
-      SQTable::Node* n = _table(selfr)->GetNode(keyr);
-      if (n) {
-        SQObjectPtr self = selfr;
-        SETREAL(R(ARG0), n->val);
-        R(ARG0 + 1) = std::move(self);
-        NEXT_SAFE;
-      }
+      SQTable::Node* n = FindNode(_table(selfr), keyr);
+      if (n) found = &n->val;
     } else if ((selfr._type == OT_ARRAY || selfr._type == OT_STRING) && keyr._type == OT_STRING) {
       // a method of the default delegate (push, len, ...): what Get finds for a named key
       const SQObjectPtr& dd = selfr._type == OT_ARRAY ? _ss(this)->_array_default_delegate
                                                       : _ss(this)->_string_default_delegate;
-      SQTable::Node* n = dd._type == OT_TABLE ? _table(dd)->GetNode(keyr) : nullptr;
-      if (n) {
-        SQObjectPtr self = selfr;
-        SETREAL(R(ARG0), n->val);
-        R(ARG0 + 1) = std::move(self);
-        NEXT_SAFE;
-      }
+      SQTable::Node* n = dd._type == OT_TABLE ? _table(dd)->GetStrNode(_string(keyr)) : nullptr;
+      if (n) found = &n->val;
     }
-    SAVE();
-    SQObjectPtr self = selfr, key = keyr, tmp;
-    if (!GetOrRaise(self, key, tmp)) THROW();
-    REFRESH();
-    R(ARG0 + 1) = std::move(self);
-    R(ARG0) = std::move(tmp);
-    NEXT_SAFE;
+    if (found) {
+      // 'this' first: the callee's register may be the object's own
+      R(ARG0 + 1) = selfr;
+      SETREAL(R(ARG0), *found);
+      NEXT;
+    }
+    SLOW(OpPrepCall(I, keyr));
+    NEXT;
   }
   CASE(RETURN) {
-    if (_hooked && !_inhook) {
-      SAVE();
-      if (!CallDebugHook('r', _closure(ci->_closure)->proto()->GetLine(i))) THROW();
-      REFRESH();
-    }
-    if (ci->_generator) ci->_generator->Kill();
-    if (ci->_ntraps > 0) _etraps.resize(_etraps.size() - (size_t)ci->_ntraps);
-    if (_openouters) CloseOuters(_stackbase);
-    // the frame dies: its register can give the value away (outers are closed already)
-    SQObjectPtr res;
-    if (ARG0 != SQ_NOTARGET) res = std::move(R(ARG1));
-    bool root = ci->_root;
-    SQInteger target = ci->_target;
-    if (root) {
-      LeaveFrame();
-      outres = std::move(res);
+    // the frame dies: its register can give the value away
+    SQObject res;
+    res._type = OT_NULL;
+    res._unVal.raw = 0;
+    SQInteger target;
+    bool special = _hooked || ci->_genref._unVal.raw || ci->_ntraps > 0 || OpenOutersIn(_stackbase);
+    if (ci->_root && !special) {
+      // the first frame of this run, called from native code: leave it and return the value
+      if (ARG0 != SQ_NOTARGET) {
+        res = R(ARG1);
+        R(ARG1)._type = OT_NULL;
+      }
+      PopPlainFrame();
+      outres = std::move(*(SQObjectPtr*)&res);
       return true;
     }
-    {
-      // leave the frame (as LeaveFrame does) and continue in the caller
-      SQInteger prevtop = ci->_prevtop;
-      SQInteger oldtop = _top;
-      SQInteger from = ci->_stackbase < prevtop ? ci->_stackbase : prevtop;
-      SQObject cl = ci->_closure;
-      if (ci->_genref._type != OT_NULL) ((SQObjectPtr*)&ci->_genref)->Null();
-      _callsstack.pop_back();
-      ci = &_callsstack.back();
-      _stackbase = ci->_stackbase;
-      ClearSlots(from, oldtop);
-      _top = prevtop;
-      __Release(cl._type, cl._unVal);
+    if (special || ci->_root) {
+      if (_hooked && !_inhook) SLOW(OpReturnHooked(ip - 1));
+      BeginLeaveFrame();  // outers close first: they keep the registers' values
+      if (ARG0 != SQ_NOTARGET) {
+        res = R(ARG1);
+        R(ARG1)._type = OT_NULL;  // the reference moves to res
+      }
+      bool root = ci->_root;
+      target = ci->_target;
+      LeaveFrame();
+      if (root) {
+        outres = std::move(*(SQObjectPtr*)&res);
+        return true;
+      }
+    } else {
+      if (ARG0 != SQ_NOTARGET) {
+        res = R(ARG1);
+        R(ARG1)._type = OT_NULL;
+      }
+      target = ci->_target;
+      PopPlainFrameToCaller();
     }
     LOAD();
-    if (target >= 0) R(target) = std::move(res);
-    NEXT_SAFE;
+    if (target >= 0) {
+      SQObjectPtr& dst = R(target);
+      SQObject old = dst;
+      dst._type = res._type;
+      dst._unVal = res._unVal;
+      __Release(old._type, old._unVal);
+    } else {
+      __Release(res._type, res._unVal);
+    }
+    NEXT;
   }
   CASE(YIELD) {
+    bool root = false;
     SAVE();
-    SQGenerator* g = ci->_generator;
-    if (!g) {
-      Raise_Error("cannot yield from a function that is not a generator");
-      THROW();
-    }
-    SQObjectPtr res;
-    if (ARG0 != SQ_NOTARGET) res = R(ARG1);
-    Yield(g, res);
-    bool root = ci->_root;
-    SQInteger target = ci->_target;
-    LeaveFrame();
-    if (root) {
-      outres = std::move(res);
-      return true;
-    }
+    if (!OpYield(I, outres, root)) THROW();
+    if (root) return true;
     LOAD();
-    if (target >= 0) R(target) = std::move(res);
-    NEXT_SAFE;
+    NEXT;
   }
   CASE(NEWTABLE) {
     R(ARG0) = SQObjectPtr(SQTable::Create(_ss(this), ARG1));
@@ -875,50 +937,21 @@ dispatch:
     NEXT;
   }
   CASE(NEWARRAY) {
-    SQArray* a = SQArray::Create(_ss(this), 0);
-    a->_values.reserve((size_t)ARG1);
-    R(ARG0) = SQObjectPtr(a);
+    // room for the literal's values (a crafted count only reserves, bounded by the array limit)
+    SQInteger room = ARG1 >= 0 && ARG1 <= SQ_MAX_ARRAY_SIZE ? ARG1 : 0;
+    R(ARG0) = SQObjectPtr(SQArray::Create(_ss(this), 0, room));
     if (_ss(this)->GCDue()) goto collect;
     NEXT;
   }
   CASE(APPEND) { _array(R(ARG0))->_values.push_back(R(ARG1)); NEXT; }
   CASE(CLOSURE) {
-    SQClosure* cur = _closure(ci->_closure);
-    SQFunctionProto* fp = _funcproto(cur->proto()->_functions[(size_t)ARG1]);
-    SQClosure* c = SQClosure::Create(_ss(this), fp, cur->_root);
-    SQObjectPtr cp(c);
-    for (size_t n = 0; n < fp->_outervalues.size(); n++) {
-      const SQOuterVar& ov = fp->_outervalues[n];
-      if (ov._type == otLOCAL) c->_outervalues[n] = SQObjectPtr(FindOuter(_stackbase + ov._src));
-      else c->_outervalues[n] = cur->_outervalues[(size_t)ov._src];
-    }
-    for (size_t n = 0; n < fp->_defaultparams.size(); n++) c->_defaultparams[n] = R(fp->_defaultparams[n]);
-    R(ARG0) = std::move(cp);
+    SLOW(OpClosure(I));
     if (_ss(this)->GCDue()) goto collect;
-    NEXT_SAFE;
+    NEXT;
   }
   CASE(CLASS) {
-    SAVE();
-    SQClass* bc = nullptr;
-    if (ARG1 != -1) {
-      SQObjectPtr& b = R(ARG1);
-      if (b._type != OT_CLASS) {
-        Raise_Error("trying to inherit from a %s", GetTypeName(b._type));
-        THROW();
-      }
-      bc = _class(b);
-    }
-    SQObjectPtr attrs;
-    if (ARG2 != SQ_NOTARGET) attrs = R(ARG2);
-    SQObjectPtr cls(SQClass::Create(_ss(this), bc));
-    _class(cls)->_attributes = attrs;
-    if (bc && !bc->_metamethods[MT_INHERITED].IsNull()) {
-      SQObjectPtr mm = bc->_metamethods[MT_INHERITED], r;
-      if (!CallMeta2(mm, cls, attrs, r)) THROW();
-      REFRESH();
-    }
-    R(ARG0) = std::move(cls);
-    NEXT_SAFE;
+    SLOW(OpClass(I));
+    NEXT;
   }
   CASE(CLOSE) {
     CloseOuters(_stackbase + ARG1);
@@ -940,16 +973,22 @@ dispatch:
       it.SetInt(pos + 1);
       NEXT;
     }
-    SAVE();
-    SQObjectPtr o1 = cont, o2 = R(ARG2), o3 = R(ARG2 + 1), o4 = R(ARG2 + 2);
-    bool finished;
-    if (!FOREACH_OP(o1, o2, o3, o4, finished)) THROW();
-    REFRESH();
-    if (finished) { JUMP(ARG1); NEXT_SAFE; }
-    R(ARG2) = std::move(o2);
-    R(ARG2 + 1) = std::move(o3);
-    R(ARG2 + 2) = std::move(o4);
-    NEXT_SAFE;
+    if (cont._type == OT_STRING) {
+      // fast path: the characters of a string (signed, as indexing gives them)
+      SQObjectPtr& it = R(ARG2 + 2);
+      SQInteger pos = it._type == OT_INTEGER ? _integer(it) : 0;
+      SQString* str = _string(cont);
+      if ((SQUnsignedInteger)pos >= (SQUnsignedInteger)str->_len) { JUMP(ARG1); NEXT; }
+      SQInteger c = (signed char)str->_val[pos];
+      R(ARG2 + 1).SetInt(c);
+      R(ARG2).SetInt(pos);
+      it.SetInt(pos + 1);
+      NEXT;
+    }
+    bool finished = false;
+    SLOW(OpForeach(I, finished));
+    if (finished) JUMP(ARG1);
+    NEXT;
   }
   CASE(THROW) {
     SAVE();
@@ -973,28 +1012,11 @@ dispatch:
     }
     NEXT;
   }
-  CASE(CLONE) {
-    SAVE();
-    SQObjectPtr o = R(ARG1), res;
-    if (!Clone(o, res)) THROW();
-    REFRESH();
-    R(ARG0) = std::move(res);
-    NEXT_SAFE;
-  }
   CASE(RESUME) {
     SAVE();
-    SQObjectPtr o = R(ARG1);
-    if (o._type != OT_GENERATOR) {
-      Raise_Error("trying to resume a '%s',only genenerator can be resumed", GetTypeName(o._type));
-      THROW();
-    }
-    SQGenerator* g = _generator(o);
-    if (g->_state == eDead) { Raise_Error("resuming dead generator"); THROW(); }
-    if (g->_state == eRunning) { Raise_Error("resuming active generator"); THROW(); }
-    // the generator runs in this loop, so it may suspend the thread
-    if (!PushGeneratorFrame(g, _top, ARG0)) THROW();
+    if (!OpResume(I)) THROW();
     LOAD();
-    NEXT_SAFE;
+    NEXT;
   }
   CASE(GETBASE) {
     SQClass* b = _closure(ci->_closure)->_base;
@@ -1003,11 +1025,7 @@ dispatch:
     NEXT;
   }
   CASE(LINE) {
-    if (_hooked && !_inhook) {
-      SAVE();
-      if (!CallDebugHook('l', ARG1)) THROW();
-      REFRESH();
-    }
+    if (_hooked && !_inhook) SLOW(CallDebugHook('l', ARG1));
     NEXT;
   }
   DEFAULT_CASE {
@@ -1016,7 +1034,6 @@ dispatch:
     THROW();
   }
 #ifndef SQ_COMPUTED_GOTO
-    }
   }
 #endif
 
@@ -1035,10 +1052,8 @@ collect:
 call_hook:
   // a closure frame was just entered (ip at its first instruction)
   if (!_inhook) {
-    SAVE();
     SQFunctionProto* fp = _closure(ci->_closure)->proto();
-    if (!CallDebugHook('c', fp->_lineinfos.empty() ? 0 : fp->_lineinfos[0]._line)) THROW();
-    REFRESH();
+    SLOW(CallDebugHook('c', fp->_lineinfos.empty() ? 0 : fp->_lineinfos[0]._line));
   }
   NEXT;
 
@@ -1047,7 +1062,4 @@ exception:
   if (!HandleError(raiseerror)) return false;
   LOAD();
   NEXT;
-#ifndef SQ_COMPUTED_GOTO
-  return false;
-#endif
 }

@@ -65,17 +65,37 @@ bool SQVM::Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger 
 // ---------- conversions ----------
 void SQ_FloatToString(SQFloat f, char* buf, size_t n) { snprintf(buf, n, "%g", (double)f); }
 
-SQString* SQ_ToStringPlain(SQSharedState* ss, const SQObject& o) {
-  char buf[64];
+SQInteger SQ_IntegerText(SQInteger i, char* buf) {
+  // digits from the end of a local buffer; the most negative integer has no positive twin
+  char tmp[16];
+  char* p = tmp + sizeof(tmp);
+  uint32_t u = i < 0 ? 0u - (uint32_t)i : (uint32_t)i;
+  do {
+    *--p = (char)('0' + u % 10);
+    u /= 10;
+  } while (u);
+  if (i < 0) *--p = '-';
+  SQInteger n = (SQInteger)(tmp + sizeof(tmp) - p);
+  memcpy(buf, p, (size_t)n);
+  buf[n] = 0;
+  return n;
+}
+
+SQInteger SQ_PlainText(const SQObject& o, char* buf) {
   switch (o._type) {
-    case OT_STRING: return _string(o);
-    case OT_INTEGER: snprintf(buf, sizeof(buf), "%d", (int)_integer(o)); break;
-    case OT_FLOAT: SQ_FloatToString(_float(o), buf, sizeof(buf)); break;
-    case OT_BOOL: return ss->Str(_integer(o) ? "true" : "false");
-    case OT_NULL: return ss->Str("(null : 0x(nil))");
-    default: snprintf(buf, sizeof(buf), "(%s : %p)", GetTypeName(o._type), (void*)_refcounted(o)); break;
+    case OT_INTEGER: return SQ_IntegerText(_integer(o), buf);
+    case OT_FLOAT: SQ_FloatToString(_float(o), buf, kPlainTextSize); return (SQInteger)strlen(buf);
+    case OT_BOOL: return snprintf(buf, kPlainTextSize, "%s", _integer(o) ? "true" : "false");
+    case OT_NULL: return snprintf(buf, kPlainTextSize, "(null : 0x(nil))");
+    default: return snprintf(buf, kPlainTextSize, "(%s : %p)", GetTypeName(o._type), (void*)_refcounted(o));
   }
-  return ss->Str(buf);
+}
+
+SQString* SQ_ToStringPlain(SQSharedState* ss, const SQObject& o) {
+  if (o._type == OT_STRING) return _string(o);
+  char buf[kPlainTextSize];
+  SQInteger n = SQ_PlainText(o, buf);
+  return ss->Str(buf, n);
 }
 
 bool SQVM::ToString(const SQObjectPtr& o, SQObjectPtr& res) {
@@ -88,24 +108,44 @@ bool SQVM::ToString(const SQObjectPtr& o, SQObjectPtr& res) {
     }
     if (has) {
       if (!CallMeta1(mm, o, res)) return false;
-      if (res._type != OT_STRING) return Raise_Error("tostring failed");  // reported like the reference
-      return true;
+      if (res._type == OT_STRING) return true;
+      // a _tostring giving something else leaves the default text
     }
   }
   res = SQObjectPtr(SQ_ToStringPlain(_ss(this), o));
   return true;
 }
 
+// The bytes of an operand of a concatenation: a string's own, a number's text written into
+// buf, or the string ToString gives (held in hold) for values that may have a _tostring.
+bool SQVM::ConcatText(const SQObjectPtr& o, char* buf, SQObjectPtr& hold, const char*& text, SQInteger& len) {
+  switch (o._type) {
+    case OT_STRING:
+      text = _string(o)->_val;
+      len = _string(o)->_len;
+      return true;
+    case OT_INSTANCE:
+    case OT_TABLE:
+    case OT_USERDATA:
+      if (!ToString(o, hold)) return false;
+      text = _string(hold)->_val;
+      len = _string(hold)->_len;
+      return true;
+    default:
+      len = SQ_PlainText(o, buf);
+      text = buf;
+      return true;
+  }
+}
+
 bool SQVM::StringCat(const SQObjectPtr& str, const SQObjectPtr& obj, SQObjectPtr& dest) {
-  SQObjectPtr a, b;
-  if (!ToString(str, a) || !ToString(obj, b)) return false;
-  SQInteger l = _string(a)->_len, r = _string(b)->_len;
+  char abuf[kPlainTextSize], bbuf[kPlainTextSize];
+  SQObjectPtr ahold, bhold;
+  const char *a, *b;
+  SQInteger l, r;
+  if (!ConcatText(str, abuf, ahold, a, l) || !ConcatText(obj, bbuf, bhold, b, r)) return false;
   if ((int64_t)l + r > 0x3fffffff) return Raise_Error("out of memory");
-  std::vector<char>& sp = _ss(this)->_scratchpad;
-  if (sp.size() < (size_t)(l + r + 1)) sp.resize((size_t)(l + r + 1));
-  memcpy(sp.data(), _string(a)->_val, (size_t)l);
-  memcpy(sp.data() + l, _string(b)->_val, (size_t)r);
-  dest = SQObjectPtr(_ss(this)->Str(sp.data(), l + r));
+  dest = SQObjectPtr(SQString::Concat(_ss(this), a, l, b, r));
   return true;
 }
 
@@ -236,6 +276,7 @@ bool SQVM::NEG_OP(SQObjectPtr& dest, const SQObjectPtr& o) {
 bool SQVM::IsEqual(const SQObject& o1, const SQObject& o2) {
   if (o1._type == o2._type) {
     if (o1._type == OT_FLOAT) return memcmp(&o1._unVal.fFloat, &o2._unVal.fFloat, 4) == 0;
+    if (o1._type == OT_STRING) return SQ_StringEq(_string(o1), _string(o2));
     return o1._unVal.raw == o2._unVal.raw;
   }
   if (o1._type == OT_INTEGER && o2._type == OT_FLOAT) return (SQFloat)_integer(o1) == _float(o2);
@@ -604,8 +645,9 @@ bool SQVM::Clone(const SQObjectPtr& self, SQObjectPtr& target) {
       return true;
     }
     case OT_ARRAY: {
-      SQArray* a = SQArray::Create(_ss(this), 0);
-      a->_values = _array(self)->_values;
+      SQArray* a = SQArray::Create(_ss(this), 0, _array(self)->Size());
+      SQObjectPtr hold(a);
+      a->_values.assign(_array(self)->_values);
       target = SQObjectPtr(a);
       return true;
     }
@@ -627,7 +669,8 @@ bool SQVM::FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjec
     }
     case OT_ARRAY: {
       SQInteger pos = o4._type == OT_INTEGER ? _integer(o4) : 0;
-      if (pos >= _array(o1)->Size()) { finished = true; return true; }
+      // unsigned: a negative position (crafted code) ends the loop
+      if ((SQUnsignedInteger)pos >= (SQUnsignedInteger)_array(o1)->Size()) { finished = true; return true; }
       o2.SetInt(pos);
       o3 = RealVal(_array(o1)->_values[(size_t)pos]);
       o4.SetInt(pos + 1);
@@ -635,7 +678,7 @@ bool SQVM::FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjec
     }
     case OT_STRING: {
       SQInteger pos = o4._type == OT_INTEGER ? _integer(o4) : 0;
-      if (pos >= _string(o1)->_len) { finished = true; return true; }
+      if ((SQUnsignedInteger)pos >= (SQUnsignedInteger)_string(o1)->_len) { finished = true; return true; }
       o2.SetInt(pos);
       o3.SetInt((SQInteger)(signed char)_string(o1)->_val[pos]);
       o4.SetInt(pos + 1);

@@ -2,7 +2,7 @@
 #include <math.h>
 #include <stdlib.h>
 
-#include "sqstd_register.h"
+#include "sqlibhelpers.h"
 #include "sqstdmath.h"
 
 namespace {
@@ -45,32 +45,48 @@ SQInteger MathSrand(HSQUIRRELVM v) {
   return 0;
 }
 
-const SQRegFunction kMathFunctions[] = {
-    {"sqrt", UnaryFloat<sqrt>, 2, ".n"},
-    {"sin", UnaryFloat<sin>, 2, ".n"},
-    {"cos", UnaryFloat<cos>, 2, ".n"},
-    {"asin", UnaryFloat<asin>, 2, ".n"},
-    {"acos", UnaryFloat<acos>, 2, ".n"},
-    {"log", UnaryFloat<log>, 2, ".n"},
-    {"log10", UnaryFloat<log10>, 2, ".n"},
-    {"tan", UnaryFloat<tan>, 2, ".n"},
-    {"atan", UnaryFloat<atan>, 2, ".n"},
-    {"atan2", BinaryFloat<atan2>, 3, ".nn"},
-    {"pow", BinaryFloat<pow>, 3, ".nn"},
-    {"floor", UnaryFloat<floor>, 2, ".n"},
-    {"ceil", UnaryFloat<ceil>, 2, ".n"},
-    {"exp", UnaryFloat<exp>, 2, ".n"},
-    {"fabs", UnaryFloat<fabs>, 2, ".n"},
-    {"abs", MathAbs, 2, ".n"},
-    {"rand", MathRand, 1, nullptr},
-    {"srand", MathSrand, 2, ".n"},
-    {nullptr, nullptr, 0, nullptr},
+// The float functions (f1 or f2 set) may also be run in line by the VM when called with
+// numbers.
+struct MathFunction {
+  const char* name;
+  SQFUNCTION f;
+  SQInteger nparamscheck;
+  const char* typemask;
+  double (*f1)(double);
+  double (*f2)(double, double);
+};
+const MathFunction kMathFunctions[] = {
+    {"sqrt", UnaryFloat<sqrt>, 2, ".n", sqrt, nullptr},
+    {"sin", UnaryFloat<sin>, 2, ".n", sin, nullptr},
+    {"cos", UnaryFloat<cos>, 2, ".n", cos, nullptr},
+    {"asin", UnaryFloat<asin>, 2, ".n", asin, nullptr},
+    {"acos", UnaryFloat<acos>, 2, ".n", acos, nullptr},
+    {"log", UnaryFloat<log>, 2, ".n", log, nullptr},
+    {"log10", UnaryFloat<log10>, 2, ".n", log10, nullptr},
+    {"tan", UnaryFloat<tan>, 2, ".n", tan, nullptr},
+    {"atan", UnaryFloat<atan>, 2, ".n", atan, nullptr},
+    {"atan2", BinaryFloat<atan2>, 3, ".nn", nullptr, atan2},
+    {"pow", BinaryFloat<pow>, 3, ".nn", nullptr, pow},
+    {"floor", UnaryFloat<floor>, 2, ".n", floor, nullptr},
+    {"ceil", UnaryFloat<ceil>, 2, ".n", ceil, nullptr},
+    {"exp", UnaryFloat<exp>, 2, ".n", exp, nullptr},
+    {"fabs", UnaryFloat<fabs>, 2, ".n", fabs, nullptr},
+    {"abs", MathAbs, 2, ".n", nullptr, nullptr},
+    {"rand", MathRand, 1, nullptr, nullptr, nullptr},
+    {"srand", MathSrand, 2, ".n", nullptr, nullptr},
 };
 
 }  // namespace
 
 SQRESULT sqstd_register_mathlib(HSQUIRRELVM v) {
-  sqstd::RegisterFunctions(v, kMathFunctions);
+  for (const MathFunction& f : kMathFunctions) {
+    sq_pushstring(v, f.name, -1);
+    sq_newclosure(v, f.f, 0);
+    sq_setparamscheck(v, f.nparamscheck, f.typemask);
+    sq_setnativeclosurename(v, -1, f.name);
+    if (f.f1 || f.f2) sq_setmathintrinsic(v, -1, f.f1, f.f2);
+    sq_newslot(v, -3, SQFalse);
+  }
   sq_pushstring(v, "RAND_MAX", -1);
   sq_pushinteger(v, RAND_MAX);
   sq_newslot(v, -3, SQFalse);

@@ -98,6 +98,8 @@ TEST_F(ObjectFormat, ReadsBackWhatItWrote) {
         {"Rect(1, 2, 3, 4)", "typeof x + x.x + x.y + x.width + x.height", "Rect1234"},
         {"Vec2(0.5, -1.0)", "typeof x + x.x + x.y", "Vec20.5-1"},
         {"Blob.FromString(\"bytes\")", "typeof x + x.toString() + x.getCapacity()", "Blobbytes8"},
+        {"(function() { local a = []; for (local i = 0; i < 300; i++) a.append(i * 3); return [a, [a, []]]; })()",
+         "x[0].len() + \" \" + x[0][299] + \" \" + x[1][0][150] + \" \" + x[1][1].len()", "300 897 450 0"},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(load(dump(c.expression), c.describe), c.expected) << c.expression;
@@ -271,6 +273,34 @@ TEST_F(ObjectFormat, LongStringsFromStreamsThatCannotTellTheirSize) {
         Ref<UnseekableStream>::adopt(new UnseekableStream(kString + U32(2000000000) + text));
     EXPECT_FALSE(ReadObject(v, cut.get()));
     EXPECT_EQ(sq_gettop(v), top);
+}
+
+TEST_F(ObjectFormat, AnyStreamReadsTheSameValues) {
+    // Blobs are read from their bytes directly, other streams through read(): written back,
+    // what each read gives must be the same bytes.
+    const char* const kExpressions[] = {
+        "[1, 2.5, \"three\", null, true, false]",
+        "{a = [1, [2, [3]]], b = {c = \"d\", e = [{f = 1}, {g = 2}]}, [7] = 8}",
+        "(function() { local a = []; for (local i = 0; i < 1000; i++) a.append([i, \"n\" + i]); return a; })()",
+        "[Rect(1, 2, 3, 4), Blob.FromString(\"raw\"), \"tail\"]",
+    };
+    HSQUIRRELVM v = vm.vm();
+    const SQInteger top = sq_gettop(v);
+    for (const char* expression : kExpressions) {
+        const std::string bytes = dump(expression);
+        std::string written[2];
+        for (int k = 0; k < 2; ++k) {
+            Ref<IStream> in = k == 0 ? Ref<IStream>(BlobOf(bytes))
+                                     : Ref<IStream>::adopt(new UnseekableStream(bytes));
+            ASSERT_TRUE(ReadObject(v, in.get())) << expression;
+            Ref<Blob> out = NewBlob(0);
+            ASSERT_TRUE(WriteObject(v, -1, out.get())) << expression;
+            written[k] = BytesOf(out.get());
+            sq_settop(v, top);
+        }
+        EXPECT_EQ(written[0], written[1]) << expression;
+        EXPECT_EQ(written[0].size(), bytes.size()) << expression;
+    }
 }
 
 TEST_F(ObjectFormat, ConsecutiveValuesReadInTurn) {

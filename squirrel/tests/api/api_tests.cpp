@@ -416,6 +416,71 @@ TEST_F(Api, NextIteratesTablesAndArrays) {
   sq_settop(v, 0);
 }
 
+// Room asked for up front changes nothing a script sees: sizes, contents, growth past the
+// room, and hints that are negative or far too large.
+TEST_F(Api, ContainersMadeWithRoomBehaveAsOthers) {
+  const SQInteger rooms[] = {-5, 0, 1, 3, 8, 9, 100, SQInteger(1) << 30};
+  for (SQInteger room : rooms) {
+    SCOPED_TRACE(room);
+    sq_newarrayex(v, room);
+    EXPECT_EQ(sq_getsize(v, -1), 0);
+    for (int i = 0; i < 20; i++) {
+      sq_pushinteger(v, i * 3);
+      ASSERT_TRUE(SQ_SUCCEEDED(sq_arrayappend(v, -2)));
+    }
+    sq_newtableex(v, room);
+    EXPECT_EQ(sq_getsize(v, -1), 0);
+    for (int i = 0; i < 20; i++) {
+      sq_pushinteger(v, i);
+      sq_push(v, -3);  // the array as each value
+      ASSERT_TRUE(SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse)));
+    }
+    sq_pushroottable(v);
+    sq_pushstring(v, "t", -1);
+    sq_push(v, -3);
+    sq_newslot(v, -3, SQFalse);
+    sq_settop(v, 0);
+    ASSERT_TRUE(Run("local s = 0; foreach (k, a in ::t) { s += k * a.len(); foreach (x in a) s += x; }"
+                    "::t[3].push(1); print(::t.len() + \" \" + s + \" \" + ::t[19].len());"));
+    EXPECT_EQ(g_out, "20 15200 21");
+    g_out.clear();
+  }
+}
+
+// sq_newslot on tables: new keys, keys already there, a null key, and a table whose delegate
+// has _newslot (which sees the slot instead).
+TEST_F(Api, NewSlotAddsReplacesAndHonoursTheDelegate) {
+  ASSERT_TRUE(Run("::log <- []; ::d <- {}.setdelegate({ _newslot = function(k, v) { ::log.push(k + \"=\" + v); } });"));
+  sq_newtable(v);
+  for (int round = 0; round < 2; round++) {
+    for (int i = 0; i < 6; i++) {
+      sq_pushinteger(v, i);
+      sq_pushinteger(v, i * 10 + round);
+      ASSERT_TRUE(SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse)));
+    }
+  }
+  EXPECT_EQ(sq_gettop(v), 1);
+  sq_pushnull(v);
+  sq_pushinteger(v, 1);
+  EXPECT_TRUE(SQ_FAILED(sq_newslot(v, -3, SQFalse)));
+  sq_settop(v, 1);
+  sq_pushroottable(v);
+  sq_pushstring(v, "d", -1);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+  sq_pushstring(v, "k", -1);
+  sq_pushinteger(v, 7);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse)));
+  sq_pop(v, 2);
+  sq_pushroottable(v);
+  sq_pushstring(v, "t", -1);
+  sq_push(v, 1);
+  sq_newslot(v, -3, SQFalse);
+  sq_settop(v, 0);
+  ASSERT_TRUE(Run("local s = \"\"; for (local i = 0; i < 6; i++) s += ::t[i] + \" \";"
+                  "print(::t.len() + \": \" + s + ::d.len() + \" \" + ::log[0]);"));
+  EXPECT_EQ(g_out, "6: 1 11 21 31 41 51 0 k=7");
+}
+
 TEST_F(Api, GetUsesMetamethodsRawGetDoesNot) {
   ASSERT_TRUE(Run("::t <- {}.setdelegate({ _get = function(k) { return \"meta:\" + k; }, inherited = 5 });"));
   sq_pushroottable(v);
@@ -534,6 +599,27 @@ TEST_F(Api, CloseWithSuspendedThreadsAndGenerators) {
   sq_close(v);
   v = nullptr;
   EXPECT_EQ(g_released, 2);
+}
+
+// A _tostring returning no string: print, sq_tostring and concatenation give the default text.
+TEST_F(Api, ToStringThatReturnsNoStringGivesTheDefaultText) {
+  ASSERT_TRUE(Run("class Odd { function _tostring() { return 42; } } ::o <- Odd(); print(o);"));
+  const std::string head = "(instance : 0x";
+  ASSERT_GT(g_out.size(), head.size());
+  EXPECT_EQ(g_out.substr(0, head.size()), head);
+  EXPECT_EQ(g_out.back(), ')');
+  sq_pushroottable(v);
+  sq_pushstring(v, "o", -1);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_tostring(v, -1)));
+  const SQChar* s = nullptr;
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_getstring(v, -1, &s)));
+  const std::string text = s;
+  EXPECT_EQ(text, g_out);
+  sq_pop(v, 3);
+  g_out.clear();
+  ASSERT_TRUE(Run("print(\"\" + o);"));
+  EXPECT_EQ(g_out, text);
 }
 
 TEST_F(Api, VersionAndDefaultDelegates) {

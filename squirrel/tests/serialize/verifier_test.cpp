@@ -159,6 +159,28 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Verifier, ::testing::ValuesIn(kCases), CaseName);
 
+// The code after a conditional jump's target is checked too: there register 1 holds no
+// array, so the APPEND is refused whichever way the test goes.
+TEST(VerifierJumps, EveryConditionalJumpIsFollowedBothWays) {
+  ScriptVM vm;
+  HSQUIRRELVM v = vm.vm();
+  struct Jump { const char* name; I insn; };
+  const Jump jumps[] = {
+      {"JZ", I(OP_JZ, 2, 2)},          {"JNZ", I(OP_JNZ, 2, 2)},
+      {"JLT", I(OP_JLT, 0, 2, 2, 3)},  {"JLE", I(OP_JLE, 0, 2, 2, 3)},
+      {"JGT", I(OP_JGT, 0, 2, 2, 3)},  {"JGE", I(OP_JGE, 0, 2, 2, 3)},
+      {"JEQ", I(OP_JEQ, 0, 2, 2, 3)},  {"JNE", I(OP_JNE, 0, 2, 2, 3)},
+  };
+  for (const Jump& j : jumps) {
+    Built b = Make(v, {I(OP_NEWARRAY, 1, 0), j.insn, I(OP_APPEND, 1, 2), I(OP_RETURN, SQ_NOTARGET),
+                       I(OP_LOADINT, 1, 5), I(OP_APPEND, 1, 2), I(OP_RETURN, SQ_NOTARGET)});
+    // (the jump lands on the LOADINT)
+    std::string err;
+    EXPECT_FALSE(SQ_VerifyProto(b.p(), 0, err)) << j.name;
+    EXPECT_NE(err.find("APPEND at instruction 5"), std::string::npos) << j.name << ": " << err;
+  }
+}
+
 TEST(StreamLimits, WriterRefusesFunctionsTheReaderWouldRefuse) {
   ScriptVM vm;
   HSQUIRRELVM v = vm.vm();
