@@ -31,23 +31,35 @@ public:
         sq_pushstring(v_, s, SQInteger(length));
         return true;
     }
-    bool EndObject(rapidjson::SizeType) { return close(); }
-    bool StartArray() { return open(false); }
-    bool EndArray(rapidjson::SizeType) { return close(); }
-
-private:
-    bool open(bool isTable) {
-        if (open_.size() >= size_t(kMaxJsonNesting)) return false;
-        if (isTable)
-            sq_newtable(v_);
-        else
-            sq_newarray(v_, 0);
-        open_.push_back(isTable);
-        return true;
-    }
-    bool close() {
+    bool EndObject(rapidjson::SizeType) {
         open_.pop_back();
         return attach();
+    }
+    bool StartArray() { return open(false); }
+    bool EndArray(rapidjson::SizeType count) {
+        open_.pop_back();
+        lastArraySize_[open_.size()] = SQInteger(count);
+        return attach();
+    }
+
+private:
+    // An array gets room for as many values as the last array closed at its depth had:
+    // records of a save repeat their shapes. Each closed array's count is a guess only once
+    // (the next array at that depth replaces it), so all the room guessed adds up to at
+    // most the number of values in the text. Tables grow slot by slot: a table made with
+    // its final size lays its slots out differently, and that layout is the order foreach
+    // visits them in.
+    bool open(bool isTable) {
+        const size_t depth = open_.size();
+        if (depth >= size_t(kMaxJsonNesting)) return false;
+        if (isTable) {
+            sq_newtable(v_);
+        } else {
+            if (lastArraySize_.size() <= depth) lastArraySize_.resize(depth + 1, 0);
+            sq_newarrayex(v_, lastArraySize_[depth]);
+        }
+        open_.push_back(isTable);
+        return true;
     }
     // The complete value on top goes into the innermost open container, if any.
     bool attach() {
@@ -57,7 +69,8 @@ private:
     }
 
     HSQUIRRELVM v_;
-    std::vector<bool> open_;  // kind of each open container, outermost first: true = table
+    std::vector<bool> open_;              // kind of each open container, outermost first: true = table
+    std::vector<SQInteger> lastArraySize_;  // per depth: the count of the last array closed there
 };
 
 }  // namespace
