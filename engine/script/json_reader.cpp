@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 #include "script/json_writer.h"
 
@@ -116,7 +116,7 @@ private:
 
     HSQUIRRELVM v_;
     KeyCache keys_;
-    std::vector<bool> open_;              // kind of each open container, outermost first: true = table
+    std::vector<uint8_t> open_;             // kind of each open container, outermost first: 1 = table
     std::vector<SQInteger> lastArraySize_;  // per depth: the count of the last array closed there
 };
 
@@ -124,12 +124,16 @@ private:
 
 bool ParseJson(HSQUIRRELVM v, const char* text, size_t length) {
     const SQInteger top = sq_gettop(v);
-    rapidjson::MemoryStream input(text, length);
+    // Parsed in a copy of its own, where the reader decodes each string in place instead of
+    // assembling it on a stack of its own first.
+    std::string copy(text, length);
+    rapidjson::InsituStringStream input(&copy[0]);
     ValueBuilder builder(v);
     rapidjson::Reader reader;
     // A zero byte reads as the end of the text, so the whole length must have been consumed.
-    const bool ok = !reader.Parse<rapidjson::kParseIterativeFlag>(input, builder).IsError() &&
-                    input.Tell() == length && sq_gettop(v) == top + 1;
+    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag;
+    const bool ok = !reader.Parse<kFlags>(input, builder).IsError() && input.Tell() == length &&
+                    sq_gettop(v) == top + 1;
     if (!ok) sq_settop(v, top);
     return ok;
 }
