@@ -1,58 +1,13 @@
 #include "script/json_reader.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 #include <rapidjson/reader.h>
 #include "script/json_writer.h"
+#include "script/string_cache.h"
 
 namespace {
-
-// Keys repeat from record to record. The last key seen for each of a few small hashes is
-// kept, so a repeated key is pushed as the string it was, without looking it up in the VM's
-// string table again. Only short keys: the VM keeps one string per short text anyway, so a
-// kept string is the very one a lookup would give.
-class KeyCache {
-public:
-    explicit KeyCache(HSQUIRRELVM v) : v_(v) {}
-    ~KeyCache() {
-        for (Entry& e : entries_)
-            if (e.bytes) sq_release(v_, &e.string);
-    }
-    KeyCache(const KeyCache&) = delete;
-    KeyCache& operator=(const KeyCache&) = delete;
-
-    void push(const char* s, size_t length) {
-        if (length == 0 || length > kLongestKept) {
-            sq_pushstring(v_, s, SQInteger(length));
-            return;
-        }
-        Entry& e = entries_[(length * 7 + uint8_t(s[0]) * 3 + uint8_t(s[length - 1])) % kEntries];
-        if (e.length == length && std::memcmp(e.bytes, s, length) == 0) {
-            sq_pushobject(v_, e.string);
-            return;
-        }
-        sq_pushstring(v_, s, SQInteger(length));
-        if (e.bytes) sq_release(v_, &e.string);
-        sq_getstackobj(v_, -1, &e.string);
-        sq_addref(v_, &e.string);
-        SQInteger size = 0;
-        sq_getstringandsize(v_, -1, &e.bytes, &size);
-        e.length = size_t(size);
-    }
-
-private:
-    static constexpr size_t kEntries = 61;
-    static constexpr size_t kLongestKept = 32;
-    struct Entry {
-        HSQOBJECT string;
-        const SQChar* bytes = nullptr;  // the kept string's own bytes; null: empty entry
-        size_t length = 0;
-    };
-    HSQUIRRELVM v_;
-    Entry entries_[kEntries];
-};
 
 // Builds the value on the VM stack as the reader reports it: each open container lies on
 // the stack (a table with its pending key above it) until its end attaches it to its parent.
@@ -115,7 +70,7 @@ private:
     }
 
     HSQUIRRELVM v_;
-    KeyCache keys_;
+    StringCache keys_;
     std::vector<uint8_t> open_;             // kind of each open container, outermost first: 1 = table
     std::vector<SQInteger> lastArraySize_;  // per depth: the count of the last array closed there
 };

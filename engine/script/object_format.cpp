@@ -5,6 +5,7 @@
 #include "io/blob.h"
 #include "io/stream_binding.h"
 #include "script/payload.h"
+#include "script/string_cache.h"
 
 namespace {
 
@@ -216,7 +217,8 @@ bool ReadBytes(IStream* stream, int32_t length) {
 // with eof set when a read came up short.
 class Source {
 public:
-    explicit Source(IStream* stream) : stream_(stream), blob_(dynamic_cast<Blob*>(stream)) {
+    Source(HSQUIRRELVM v, IStream* stream)
+        : keys(v), stream_(stream), blob_(dynamic_cast<Blob*>(stream)) {
         attach();
     }
     ~Source() { detach(); }
@@ -277,6 +279,8 @@ public:
     }
     void resume() { attach(); }
 
+    StringCache keys;  // of the tables read so far
+
 private:
     void attach() {
         direct_ = blob_ && !blob_->eof();
@@ -312,14 +316,26 @@ private:
 };
 
 bool ReadValue(HSQUIRRELVM v, Source& in);
+bool ReadMarked(HSQUIRRELVM v, Source& in, uint32_t marker);
 
-bool ReadString(HSQUIRRELVM v, Source& in) {
+// The length and bytes after a string's marker; table keys go through the cache of keys.
+bool ReadString(HSQUIRRELVM v, Source& in, bool isKey) {
     int32_t length;
     if (!in.i32(length) || length < 0) return false;
     const char* text = "";
     if (length > 0 && !(text = in.bytes(length))) return false;
-    sq_pushstring(v, text, length);
+    if (isKey)
+        in.keys.push(text, size_t(length));
+    else
+        sq_pushstring(v, text, length);
     return true;
+}
+
+bool ReadKey(HSQUIRRELVM v, Source& in) {
+    uint32_t marker;
+    if (!in.u32(marker)) return false;
+    return static_cast<ObjectMarker>(marker) == ObjectMarker::String ? ReadString(v, in, true)
+                                                                     : ReadMarked(v, in, marker);
 }
 
 // Arrays get room for their count where the bytes left can back it. Tables grow as slots
@@ -335,7 +351,7 @@ bool ReadContainer(HSQUIRRELVM v, Source& in, bool isTable) {
     else
         sq_newarrayex(v, in.room(count, 4));
     for (int32_t i = 0; i < count; ++i) {
-        bool ok = isTable ? ReadValue(v, in) && ReadValue(v, in) &&
+        bool ok = isTable ? ReadKey(v, in) && ReadValue(v, in) &&
                                 SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse))
                           : ReadValue(v, in) && SQ_SUCCEEDED(sq_arrayappend(v, -2));
         if (!ok) {
@@ -394,7 +410,10 @@ bool ReadClosure(HSQUIRRELVM v, Source& in) {
 
 bool ReadValue(HSQUIRRELVM v, Source& in) {
     uint32_t marker;
-    if (!in.u32(marker)) return false;
+    return in.u32(marker) && ReadMarked(v, in, marker);
+}
+
+bool ReadMarked(HSQUIRRELVM v, Source& in, uint32_t marker) {
     switch (static_cast<ObjectMarker>(marker)) {
         case ObjectMarker::Null: sq_pushnull(v); return true;
         case ObjectMarker::True: sq_pushbool(v, SQTrue); return true;
@@ -411,7 +430,7 @@ bool ReadValue(HSQUIRRELVM v, Source& in) {
             sq_pushfloat(v, BitsToFloat(bits));
             return true;
         }
-        case ObjectMarker::String: return ReadString(v, in);
+        case ObjectMarker::String: return ReadString(v, in, false);
         case ObjectMarker::Array: return ReadContainer(v, in, false);
         case ObjectMarker::Table: return ReadContainer(v, in, true);
         case ObjectMarker::Closure: return ReadClosure(v, in);
@@ -431,7 +450,7 @@ bool WriteObject(HSQUIRRELVM v, SQInteger index, IStream* stream) {
 bool ReadObject(HSQUIRRELVM v, IStream* stream) {
     if (!stream || !stream->isReadable()) return false;
     const SQInteger top = sq_gettop(v);
-    Source in(stream);
+    Source in(v, stream);
     if (ReadValue(v, in)) return true;
     sq_settop(v, top);
     return false;
