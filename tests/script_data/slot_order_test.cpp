@@ -1,9 +1,9 @@
 // The order in which scripts see the slots of tables made by the JSON reader and the object
 // reader. That order comes from the table's slot layout, which depends on how the table was
 // built (sizes, growth steps, insertion order), so a change in how the readers build tables
-// can change it. Every case's order is compared with a record made by the readers as they
-// were before tables were sized: tests/script_data/data/slot_order.txt. Set
-// ORVANE_WRITE_SLOT_ORDER=1 to rewrite the record (only when an order change is intended).
+// can change it. Every case's order is compared with a record made by the readers before
+// they were made faster (tests/script_data/data/slot_order.txt). Set ORVANE_WRITE_SLOT_ORDER=1
+// to rewrite the record, only when an order change is intended.
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <cstdio>
