@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin="$(cd "${1:-$root/build}" && pwd)/bin"
 calls="${2:-50000}"
-for program in data_formats_bench print_bench graphics_bench sprite_bench text_bench; do
+for program in data_formats_bench game_data_bench print_bench graphics_bench sprite_bench text_bench; do
     if [[ ! -x "$bin/$program" ]]; then
         echo "no $bin/$program: build first (cmake --build build)" >&2
         exit 1
@@ -19,6 +19,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 "$bin/data_formats_bench"
+"$bin/game_data_bench"
 "$bin/print_bench"
 display=()
 [[ -n "${DISPLAY:-}" ]] || display=(xvfb-run -a -s "-screen 0 1280x1024x24")

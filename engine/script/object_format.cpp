@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <vector>
+#include "io/blob.h"
 #include "io/stream_binding.h"
 #include "script/context.h"
 #include "script/payload.h"
+#include "script/string_cache.h"
 
 namespace {
 
@@ -185,20 +187,6 @@ bool WriteValue(HSQUIRRELVM v, SQInteger index, IStream* stream) {
 
 // --- Reading -------------------------------------------------------------------------------
 
-bool ReadU32(IStream* stream, uint32_t& value) {
-    uint8_t raw[4];
-    if (stream->read(raw, 4) != 4) return false;
-    value = DecodeU32(raw);
-    return true;
-}
-
-bool ReadI32(IStream* stream, int32_t& value) {
-    uint32_t raw;
-    if (!ReadU32(stream, raw)) return false;
-    value = static_cast<int32_t>(raw);
-    return true;
-}
-
 // Bytes left between the position and the end, or -1 when the stream cannot tell. The
 // position is restored; a stream that cannot go back reports nothing left, so the read fails.
 int64_t RemainingBytes(IStream* stream) {
@@ -209,52 +197,172 @@ int64_t RemainingBytes(IStream* stream) {
     return end < position ? -1 : int64_t(end) - position;
 }
 
-// Reads exactly length bytes into buffer (the VM's read buffer). Before the buffer grows,
-// the length is checked against what the stream still holds; a stream that cannot tell gets
-// a buffer that grows only as the bytes actually arrive.
-bool ReadBytes(std::vector<char>& buffer, IStream* stream, int32_t length) {
+// Reads exactly length bytes into the VM's read buffer. A stream that cannot tell its size
+// gets a buffer that grows only as the bytes actually arrive.
+bool ReadBytes(ObjectFormatState& state, IStream* stream, int32_t length) {
     int64_t step = length;
-    if (size_t(length) > buffer.size()) {
+    if (size_t(length) > state.readWithoutMeasuring) {
         const int64_t remaining = RemainingBytes(stream);
         if (remaining >= 0 && remaining < length) return false;
-        if (remaining < 0) step = std::max<int64_t>(int64_t(buffer.size()), kUnknownSizeStep);
+        if (remaining < 0) step = std::max<int64_t>(int64_t(state.readBuffer.size()), kUnknownSizeStep);
     }
-    for (int64_t done = 0; done < length;) {
+    bool ok = true;
+    for (int64_t done = 0; done < length && ok;) {
         const int64_t piece = std::min(step, length - done);
-        if (buffer.size() < size_t(done + piece))
-            buffer.resize(size_t(done + piece));
-        if (stream->read(buffer.data() + done, int32_t(piece)) != piece) return false;
+        if (state.readBuffer.size() < size_t(done + piece))
+            state.readBuffer.resize(size_t(done + piece));
+        ok = stream->read(state.readBuffer.data() + done, int32_t(piece)) == piece;
         done += piece;
         step *= 2;
     }
-    return true;
+    state.readWithoutMeasuring = std::max(state.readWithoutMeasuring, state.readBuffer.size());
+    return ok;
 }
 
-bool ReadValue(HSQUIRRELVM v, IStream* stream);
+// Where the reader takes its bytes from. A Blob's bytes are read straight out of its buffer
+// (no virtual call and copy per 4-byte field); any other stream through read(). Either way
+// the stream is left where reading through read() leaves it: after the value, or at the end
+// with eof set when a read came up short.
+class Source {
+public:
+    Source(HSQUIRRELVM v, IStream* stream)
+        : keys(v), state(StateOf(v)), stream_(stream), blob_(dynamic_cast<Blob*>(stream)) {
+        attach();
+    }
+    ~Source() { detach(); }
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
 
-bool ReadString(HSQUIRRELVM v, IStream* stream) {
+    bool u32(uint32_t& value) {
+        uint8_t raw[4];
+        const uint8_t* p = raw;
+        if (direct_) {
+            if (end_ - at_ < 4) return endReached();
+            p = at_;
+            at_ += 4;
+        } else if (stream_->read(raw, 4) != 4) {
+            return false;
+        }
+        value = DecodeU32(p);
+        return true;
+    }
+    bool i32(int32_t& value) {
+        uint32_t raw;
+        if (!u32(raw)) return false;
+        value = static_cast<int32_t>(raw);
+        return true;
+    }
+
+    // length (> 0) bytes, valid until the next read or hand-over; null when they are not
+    // there (or too many to be backed by the bytes left).
+    const char* bytes(int32_t length) {
+        if (!direct_) return ReadBytes(state, stream_, length) ? state.readBuffer.data() : nullptr;
+        const int64_t left = end_ - at_;
+        if (size_t(length) > state.readWithoutMeasuring) {
+            if (left < length) return nullptr;
+            state.readWithoutMeasuring = size_t(length);
+        }
+        if (left < length) {
+            endReached();
+            return nullptr;
+        }
+        const char* p = reinterpret_cast<const char*>(at_);
+        at_ += length;
+        return p;
+    }
+
+    // Room to give a container of count values up front: only what the bytes left can back
+    // (every value takes at least bytesEach), and none when the stream cannot tell.
+    SQInteger room(int32_t count, int32_t bytesEach) const {
+        if (!direct_) return 0;
+        return std::min<SQInteger>(count, SQInteger((end_ - at_) / bytesEach));
+    }
+
+    // The stream, positioned where the reader is, for code that reads on its own (a class's
+    // _load, the closure reader, script code run by a lookup); resume() goes on from where
+    // that code left it.
+    IStream* handOver() {
+        detach();
+        return stream_;
+    }
+    void resume() { attach(); }
+
+    StringCache keys;  // of the tables read so far
+    ObjectFormatState& state;  // the VM's, shared with nested reads
+
+private:
+    void attach() {
+        direct_ = blob_ && !blob_->eof();
+        if (!direct_) return;
+        begin_ = blob_->data();
+        at_ = begin_ + blob_->position();
+        end_ = begin_ + blob_->size();
+        shortRead_ = false;
+    }
+    void detach() {
+        if (!direct_) return;
+        direct_ = false;
+        blob_->seek(int32_t(at_ - begin_), IStream::BEG);
+        if (shortRead_) {
+            uint8_t none;
+            blob_->read(&none, 1);  // at the end: sets eof, as the short read would have
+        }
+    }
+    // A read past the end takes what is left and fails.
+    bool endReached() {
+        at_ = end_;
+        shortRead_ = true;
+        return false;
+    }
+
+    IStream* stream_;
+    Blob* blob_;
+    bool direct_ = false;
+    bool shortRead_ = false;
+    const uint8_t* begin_ = nullptr;
+    const uint8_t* at_ = nullptr;
+    const uint8_t* end_ = nullptr;
+};
+
+bool ReadValue(HSQUIRRELVM v, Source& in);
+bool ReadMarked(HSQUIRRELVM v, Source& in, uint32_t marker);
+
+// The length and bytes after a string's marker; table keys go through the cache of keys.
+bool ReadString(HSQUIRRELVM v, Source& in, bool isKey) {
     int32_t length;
-    if (!ReadI32(stream, length) || length < 0) return false;
-    std::vector<char>& buffer = StateOf(v).readBuffer;
-    if (length > 0 && !ReadBytes(buffer, stream, length)) return false;
-    sq_pushstring(v, buffer.data(), length);
+    if (!in.i32(length) || length < 0) return false;
+    const char* text = "";
+    if (length > 0 && !(text = in.bytes(length))) return false;
+    if (isKey)
+        in.keys.push(text, size_t(length));
+    else
+        sq_pushstring(v, text, length);
     return true;
 }
 
-// Arrays and tables: the count is only a loop bound; the container grows as values arrive.
-bool ReadContainer(HSQUIRRELVM v, IStream* stream, bool isTable) {
+bool ReadKey(HSQUIRRELVM v, Source& in) {
+    uint32_t marker;
+    if (!in.u32(marker)) return false;
+    return static_cast<ObjectMarker>(marker) == ObjectMarker::String ? ReadString(v, in, true)
+                                                                     : ReadMarked(v, in, marker);
+}
+
+// Arrays get room for their count where the bytes left can back it. Tables grow as slots
+// arrive: a table made with its final size lays its slots out differently, and that layout
+// is the order in which foreach (and every writer) visits them.
+bool ReadContainer(HSQUIRRELVM v, Source& in, bool isTable) {
     ReadNesting nesting(v);
     int32_t count;
-    if (!nesting.entered() || !ReadI32(stream, count) || count < 0) return false;
+    if (!nesting.entered() || !in.i32(count) || count < 0) return false;
     const SQInteger top = sq_gettop(v);
     if (isTable)
         sq_newtable(v);
     else
-        sq_newarray(v, 0);
+        sq_newarrayex(v, in.room(count, 4));
     for (int32_t i = 0; i < count; ++i) {
-        bool ok = isTable ? ReadValue(v, stream) && ReadValue(v, stream) &&
+        bool ok = isTable ? ReadKey(v, in) && ReadValue(v, in) &&
                                 SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse))
-                          : ReadValue(v, stream) && SQ_SUCCEEDED(sq_arrayappend(v, -2));
+                          : ReadValue(v, in) && SQ_SUCCEEDED(sq_arrayappend(v, -2));
         if (!ok) {
             sq_settop(v, top);
             return false;
@@ -264,19 +372,22 @@ bool ReadContainer(HSQUIRRELVM v, IStream* stream, bool isTable) {
 }
 
 // Finds the class by the stored name, checks its tag and lets its static _load read the
-// payload; only the returned instance stays on the stack.
-bool ReadInstance(HSQUIRRELVM v, IStream* stream) {
+// payload; only the returned instance stays on the stack. From the lookup on, script code
+// may run and touch the stream, so the reader hands the stream over until it is done.
+bool ReadInstance(HSQUIRRELVM v, Source& in) {
     ReadNesting nesting(v);
     uint32_t tag;
     int32_t nameLength;
-    if (!nesting.entered() || !ReadU32(stream, tag) || !ReadI32(stream, nameLength) ||
-        nameLength <= 0 || !ReadBytes(StateOf(v).readBuffer, stream, nameLength))
+    const char* name = nullptr;
+    if (!nesting.entered() || !in.u32(tag) || !in.i32(nameLength) || nameLength <= 0 ||
+        !(name = in.bytes(nameLength)))
         return false;
     const SQInteger top = sq_gettop(v);
+    sq_pushroottable(v);
+    sq_pushstring(v, name, nameLength);
+    IStream* stream = in.handOver();
     bool ok = false;
     SQUserPointer classTag = nullptr;
-    sq_pushroottable(v);
-    sq_pushstring(v, StateOf(v).readBuffer.data(), nameLength);
     if (SQ_SUCCEEDED(sq_get(v, -2)) && sq_gettype(v, -1) == OT_CLASS &&
         SQ_SUCCEEDED(sq_gettypetag(v, -1, &classTag)) &&
         reinterpret_cast<uintptr_t>(classTag) == tag) {
@@ -287,6 +398,7 @@ bool ReadInstance(HSQUIRRELVM v, IStream* stream) {
             ok = SQ_SUCCEEDED(sq_call(v, 2, SQTrue, SQTrue)) && sq_gettype(v, -1) == OT_INSTANCE;
         }
     }
+    in.resume();
     if (!ok) {
         sq_settop(v, top);
         return false;
@@ -295,42 +407,47 @@ bool ReadInstance(HSQUIRRELVM v, IStream* stream) {
     return true;
 }
 
-bool ReadClosure(HSQUIRRELVM v, IStream* stream) {
+bool ReadClosure(HSQUIRRELVM v, Source& in) {
     const SQInteger top = sq_gettop(v);
-    if (SQ_SUCCEEDED(sq_readclosure(v, ReadFromStream, stream)) && sq_gettop(v) == top + 1 &&
-        sq_gettype(v, -1) == OT_CLOSURE)
-        return true;
-    sq_settop(v, top);
-    return false;
+    IStream* stream = in.handOver();
+    const bool ok = SQ_SUCCEEDED(sq_readclosure(v, ReadFromStream, stream)) &&
+                    sq_gettop(v) == top + 1 && sq_gettype(v, -1) == OT_CLOSURE;
+    in.resume();
+    if (!ok) sq_settop(v, top);
+    return ok;
 }
 
-bool ReadValue(HSQUIRRELVM v, IStream* stream) {
+bool ReadValue(HSQUIRRELVM v, Source& in) {
     uint32_t marker;
-    if (!ReadU32(stream, marker)) return false;
+    return in.u32(marker) && ReadMarked(v, in, marker);
+}
+
+bool ReadMarked(HSQUIRRELVM v, Source& in, uint32_t marker) {
     switch (static_cast<ObjectMarker>(marker)) {
         case ObjectMarker::Null: sq_pushnull(v); return true;
         case ObjectMarker::True: sq_pushbool(v, SQTrue); return true;
         case ObjectMarker::False: sq_pushbool(v, SQFalse); return true;
         case ObjectMarker::Integer: {
             int32_t value;
-            if (!ReadI32(stream, value)) return false;
+            if (!in.i32(value)) return false;
             sq_pushinteger(v, value);
             return true;
         }
         case ObjectMarker::Float: {
             uint32_t bits;
-            if (!ReadU32(stream, bits)) return false;
+            if (!in.u32(bits)) return false;
             sq_pushfloat(v, BitsToFloat(bits));
             return true;
         }
-        case ObjectMarker::String: return ReadString(v, stream);
-        case ObjectMarker::Array: return ReadContainer(v, stream, false);
-        case ObjectMarker::Table: return ReadContainer(v, stream, true);
-        case ObjectMarker::Closure: return ReadClosure(v, stream);
-        case ObjectMarker::Instance: return ReadInstance(v, stream);
+        case ObjectMarker::String: return ReadString(v, in, false);
+        case ObjectMarker::Array: return ReadContainer(v, in, false);
+        case ObjectMarker::Table: return ReadContainer(v, in, true);
+        case ObjectMarker::Closure: return ReadClosure(v, in);
+        case ObjectMarker::Instance: return ReadInstance(v, in);
     }
     return false;  // not a marker of the format
 }
+
 
 }  // namespace
 
@@ -347,7 +464,8 @@ bool ReadObject(HSQUIRRELVM v, IStream* stream) {
     if (!stream || !stream->isReadable()) return false;
     const Ref<IStream> hold = Ref<IStream>::share(stream);
     const SQInteger top = sq_gettop(v);
-    if (ReadValue(v, stream)) return true;
+    Source in(v, stream);
+    if (ReadValue(v, in)) return true;
     sq_settop(v, top);
     return false;
 }

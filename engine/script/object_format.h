@@ -37,6 +37,10 @@ struct ObjectFormatState {
     // String and class-name bytes; grows to the longest one read and is kept, so the stream
     // is measured only when a string is longer than any before.
     std::vector<char> readBuffer = std::vector<char>(256);
+    // Strings and class names up to this length are read without measuring the stream
+    // first: the longest read so far (the read buffer has grown to it). Longer ones are
+    // checked against the bytes left before any buffer of their size exists.
+    size_t readWithoutMeasuring = 256;
 };
 
 // Writes the value at stack position index (negative counts from the top). False when the

@@ -318,6 +318,80 @@ TEST_F(ObjectFormat, ConsecutiveValuesReadInTurn) {
     sq_settop(v, top);
 }
 
+// Reads go through read() of a blob it holds, as for any stream that is not a Blob itself.
+class ForwardingStream : public RefImpl<IStream> {
+public:
+    explicit ForwardingStream(Blob* blob) : blob_(Ref<Blob>::share(blob)) {}
+    bool isOpen() override { return true; }
+    bool isReadable() override { return true; }
+    bool isWriteable() override { return true; }
+    bool close() override { return false; }
+    int32_t tell() override { return blob_->tell(); }
+    bool seek(int32_t offset, int32_t origin) override { return blob_->seek(offset, origin); }
+    int32_t read(void* buffer, int32_t size) override { return blob_->read(buffer, size); }
+    int32_t write(const void* buffer, int32_t size) override { return blob_->write(buffer, size); }
+    bool flush() override { return true; }
+    bool eof() override { return blob_->eof(); }
+
+private:
+    Ref<Blob> blob_;
+};
+
+// A Blob is read straight from its buffer; the result, the position and eof afterwards must
+// be those of reading the same bytes through read(), for whole values, every cut of them,
+// damaged input and a class's _load reading from the stream in between.
+TEST_F(ObjectFormat, BlobsEndWhereReadingThroughReadEnds) {
+    HSQUIRRELVM v = vm.vm();
+    const SQInteger top = sq_gettop(v);
+    const std::string value = dump(
+        "[1, -2.5, \"short\", \"" + std::string(300, 'L') + "\", {a = [true, false, null], b = {}}, "
+        "Rect(1, 2, 3, 4), Blob.FromString(\"payload\"), [Vec2(0.5, 1.5), {c = \"d\"}], \"end\"]");
+    // What one read leaves: whether it worked, the dump of the value, the position and eof.
+    auto outcome = [&](IStream* stream, int32_t start) {
+        if (start >= 0) stream->seek(start, IStream::BEG);
+        std::string out = ReadObject(v, stream) ? "read " : "failed ";
+        if (sq_gettop(v) > top) {
+            Ref<Blob> again = NewBlob(0);
+            EXPECT_TRUE(WriteObject(v, -1, again.get()));
+            out += std::to_string(again->size()) + " bytes ";
+        }
+        EXPECT_LE(sq_gettop(v), top + 1);
+        sq_settop(v, top);
+        return out + "at " + std::to_string(stream->tell()) + (stream->eof() ? " eof" : "");
+    };
+    std::vector<std::string> inputs;
+    for (size_t cut = 0; cut <= value.size(); ++cut) inputs.push_back(value.substr(0, cut));
+    inputs.push_back(value + value);
+    inputs.push_back(kArray + U32(0x7FFFFFFF) + kInt + U32(1));
+    inputs.push_back(kString + U32(100000) + std::string(99999, 'x'));
+    inputs.push_back(kTable + U32(2) + kString + U32(1) + "k" + kInt + U32(1) + U32(0xDEADBEEF));
+    for (const std::string& bytes : inputs) {
+        for (int32_t start : {0, 4}) {
+            if (size_t(start) > bytes.size()) continue;
+            Ref<Blob> direct = BlobOf(bytes);
+            Ref<Blob> behind = BlobOf(bytes);
+            Ref<ForwardingStream> forwarded = Ref<ForwardingStream>::adopt(new ForwardingStream(behind.get()));
+            const std::string expected = outcome(forwarded.get(), start);
+            EXPECT_EQ(outcome(direct.get(), start), expected) << bytes.size() << " bytes from " << start;
+            // a second read goes on from there, eof included
+            EXPECT_EQ(outcome(direct.get(), -1), outcome(forwarded.get(), -1))
+                << "second read, " << bytes.size() << " bytes";
+        }
+    }
+    // A blob whose eof is set with bytes left (grown after a read hit its end) reads nothing.
+    Ref<Blob> direct = BlobOf(kTrue);
+    Ref<Blob> behind = BlobOf(kTrue);
+    Ref<ForwardingStream> forwarded = Ref<ForwardingStream>::adopt(new ForwardingStream(behind.get()));
+    for (Blob* blob : {direct.get(), behind.get()}) {
+        uint8_t byte[8];
+        blob->read(byte, 8);
+        blob->setSize(8);
+        ASSERT_TRUE(blob->eof());
+    }
+    EXPECT_EQ(outcome(direct.get(), -1), outcome(forwarded.get(), -1));
+    EXPECT_EQ(sq_gettop(v), top);
+}
+
 // Closures use the VM's own serialisation; skipped while the VM cannot write closures.
 TEST_F(ObjectFormat, ClosuresRoundTrip) {
     HSQUIRRELVM v = vm.vm();
