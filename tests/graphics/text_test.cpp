@@ -44,8 +44,8 @@ public:
     }
     void TearDown() override {
         if (!videoUp) return;
+        ShutdownVideo();  // the window and its GL context go before SDL does
         SDL_Quit();
-        ShutdownVideo();
     }
     static bool videoUp;
     static bool windowOpen;
@@ -341,6 +341,18 @@ TEST_F(TextTest, ANewFontDoesNotDrawAReleasedFontsGlyphs) {
     EXPECT_EQ(0, Compare(both.drawn.get(), both.rendered.get(), &both.overlap).pixels);
 }
 
+// Video started again on X. With many test processes at once the X server can fail to
+// answer a new connection for a moment; SDL would then take a driver that draws nowhere (and
+// on the way load its Wayland library, whose memory the leak checker reports once SDL has
+// unloaded it), so SDL is held to X11 and the start is tried again.
+bool RestartVideoOnX(Log& log) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (InitVideo(&log)) return true;
+        SDL_Delay(100);
+    }
+    return false;
+}
+
 // Textures die with the window's context: a new window starts a new atlas.
 TEST_F(TextTest, ANewWindowStartsANewAtlas) {
     Ref<Font> font = Default(28);
@@ -350,7 +362,8 @@ TEST_F(TextTest, ANewWindowStartsANewAtlas) {
     Log log;
     ShutdownVideo();
     EXPECT_EQ(0, g_glyphAtlas.pageCount());
-    ASSERT_TRUE(InitVideo(&log));
+    ASSERT_TRUE(RestartVideoOnX(log));
+    ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
     ASSERT_TRUE(OpenVideoWindow(kWidth, kHeight, false));
     EXPECT_EQ(0, g_glyphAtlas.pageCount());
     BothWays after = DrawBothWays(*font.get(), text, 10, 10, kColorWhite);
@@ -363,6 +376,7 @@ TEST_F(TextTest, ANewWindowStartsANewAtlas) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    setenv("SDL_VIDEODRIVER", "x11", 0);  // see RestartVideoOnX
     ::testing::AddGlobalTestEnvironment(new VideoEnvironment);
     return RUN_ALL_TESTS();
 }
