@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "io/beneath.h"
 #include "io/unique_fd.h"
@@ -30,7 +30,10 @@ constexpr int kFlags[] = {O_RDONLY, O_PATH, O_RDONLY | O_DIRECTORY, O_PATH | O_D
 std::unique_ptr<LinkTree> g_tree;
 UniqueFd g_root;
 bool g_kernel = false;
-std::set<std::pair<dev_t, ino_t>> g_inside;  // everything in the tree, links themselves included
+// Everything in the tree, links themselves included, in the order the tree was walked. (Not
+// a std::set: the path of its lookups depends on the inode numbers, which differ from run to
+// run, and libFuzzer would steer by it.)
+std::vector<std::pair<dev_t, ino_t>> g_inside;
 
 void Check(bool condition) {
     if (!condition) std::abort();
@@ -39,13 +42,36 @@ void Check(bool condition) {
 void Remember(const std::string& path) {
     struct stat info;
     Check(lstat(path.c_str(), &info) == 0);
-    g_inside.insert({info.st_dev, info.st_ino});
+    g_inside.push_back({info.st_dev, info.st_ino});
+}
+
+__attribute__((no_sanitize("coverage"))) bool Inside(const std::pair<dev_t, ino_t>& id) {
+    const std::pair<dev_t, ino_t>* entries = g_inside.data();
+    for (size_t i = 0, n = g_inside.size(); i < n; ++i)
+        if (entries[i] == id) return true;
+    return false;
 }
 
 std::pair<dev_t, ino_t> Identity(int fd) {
     struct stat info;
     Check(fstat(fd, &info) == 0);
     return {info.st_dev, info.st_ino};
+}
+
+// openat2 gives EAGAIN when a rename anywhere in the system raced with a ".."; asked again
+// it answers. Kept out of the coverage libFuzzer steers by: how often it has to ask depends
+// on what other processes do, and counting that would let two runs of the same inputs grow
+// different corpora.
+__attribute__((no_sanitize("coverage"))) int OpenBeneathKernelAnswered(const std::string& name, int flags,
+                                                                         int& error) {
+    int fd = -1;
+    error = EAGAIN;
+    for (int attempt = 0; attempt < 1000 && fd < 0 && error == EAGAIN; ++attempt) {
+        errno = 0;
+        fd = OpenBeneathKernel(g_root.get(), name, flags, 0);
+        error = errno;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -73,18 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     errno = 0;
     UniqueFd walked(OpenBeneathWalk(g_root.get(), rest, flags, 0));
     const int walkError = errno;
-    if (walked) Check(g_inside.count(Identity(walked.get())) == 1);
+    if (walked) Check(Inside(Identity(walked.get())));
     if (!g_kernel) return 0;
 
-    // openat2 gives EAGAIN when a rename anywhere in the system raced with a ".."; asked
-    // again it answers.
-    UniqueFd kernel;
-    int kernelError = EAGAIN;
-    for (int attempt = 0; attempt < 1000 && !kernel && kernelError == EAGAIN; ++attempt) {
-        errno = 0;
-        kernel.reset(OpenBeneathKernel(g_root.get(), rest, flags, 0));
-        kernelError = errno;
-    }
+    int kernelError = 0;
+    UniqueFd kernel(OpenBeneathKernelAnswered(rest, flags, kernelError));
     // On a machine busy with renames a long name full of ".." can get EAGAIN every time;
     // OpenBeneath then takes the walk, so there is nothing to compare.
     if (!kernel && kernelError == EAGAIN) return 0;
