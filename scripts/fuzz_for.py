@@ -46,6 +46,12 @@ CI_RUNS = {
 }
 
 
+# The targets' whole environment besides their tests' own variables. The environment lies on
+# the stack of the program, so any other variable (or a longer PATH) moves the stack's
+# addresses, and libFuzzer, which learns from compared values, would take other inputs.
+FIXED_ENV = {"PATH": "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL": "C"}
+
+
 def fuzz_commands(build_dir):
     listing = subprocess.run(["ctest", "--test-dir", build_dir, "-L", "fuzz", "--show-only=json-v1"],
                              check=True, stdout=subprocess.PIPE).stdout
@@ -124,7 +130,7 @@ def main():
         # The scratch corpus comes first: libFuzzer writes new inputs into the first directory.
         full += [a for a in args if a.startswith("-")] + [corpus] + [a for a in args if not a.startswith("-")]
         log = open(os.path.join(scratch, target + ".log"), "wb")
-        proc = subprocess.Popen(full, stdout=log, stderr=subprocess.STDOUT, env={**os.environ, **env})
+        proc = subprocess.Popen(full, stdout=log, stderr=subprocess.STDOUT, env={**FIXED_ENV, **env})
         running.append((target, proc, log))
     passed = failed = 0
     for target, proc, log in running:
