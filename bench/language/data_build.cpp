@@ -30,79 +30,9 @@
 #include <vector>
 
 #include "squirrel.h"
+#include "../engine/game_save.h"  // the same save the engine benchmark reads
 
 namespace {
-
-// ---------- the document ----------
-// A save of a level: a header, the player, entities of several kinds (numbers, names, tags,
-// an inventory of small tables, an AI state with a path) and rows of tile numbers. Made with
-// a fixed recipe, so every run reads the same bytes.
-std::string MakeDocument(size_t targetBytes) {
-  static const char* const kKinds[] = {"enemy", "bullet", "pickup", "wall", "door", "npc"};
-  static const char* const kItems[] = {"potion", "arrow", "key", "coin", "gem", "scroll", "bomb"};
-  static const char* const kStates[] = {"idle", "patrol", "chase", "flee"};
-  static const char* const kTags[] = {"solid", "visible", "hostile", "static", "glowing"};
-  rapidjson::StringBuffer out;
-  rapidjson::Writer<rapidjson::StringBuffer> w(out);
-  w.StartObject();
-  w.Key("version"); w.Int(7);
-  w.Key("level"); w.String("forest_1");
-  w.Key("seed"); w.Int(123456789);
-  w.Key("player");
-  w.StartObject();
-  w.Key("name"); w.String("hero");
-  w.Key("x"); w.Double(12.5);
-  w.Key("y"); w.Double(-3.25);
-  w.Key("hp"); w.Int(87);
-  w.Key("skills"); w.StartArray(); for (int k = 0; k < 12; k++) w.Int(k * 7 % 10); w.EndArray();
-  w.EndObject();
-  w.Key("tiles");
-  w.StartArray();
-  for (int r = 0; r < 256; r++) {
-    w.StartArray();
-    for (int c = 0; c < 64; c++) w.Int((r * 31 + c * 17) % 23);
-    w.EndArray();
-  }
-  w.EndArray();
-  w.Key("entities");
-  w.StartArray();
-  for (int i = 0; out.GetSize() < targetBytes; i++) {
-    w.StartObject();
-    w.Key("id"); w.Int(i);
-    w.Key("kind"); w.String(kKinds[i % 6]);
-    std::string name = "entity_" + std::to_string(i);
-    w.Key("name"); w.String(name.c_str(), rapidjson::SizeType(name.size()));
-    w.Key("x"); w.Double((i % 640) * 0.25);
-    w.Key("y"); w.Double((i % 480) * 0.5 + 0.125);
-    w.Key("hp"); w.Int(100 - i % 100);
-    w.Key("alive"); w.Bool(i % 3 != 0);
-    w.Key("speed"); w.StartArray(); w.Double((i % 7) * 0.5); w.Double((i % 5) * 0.25 - 0.5); w.EndArray();
-    w.Key("tags");
-    w.StartArray();
-    for (int k = 0; k <= i % 3; k++) w.String(kTags[(i + k) % 5]);
-    w.EndArray();
-    w.Key("inventory");
-    w.StartArray();
-    for (int k = 0; k < i % 4; k++) {
-      w.StartObject();
-      w.Key("item"); w.String(kItems[(i + k) % 7]);
-      w.Key("count"); w.Int((i * 13 + k) % 50 + 1);
-      w.EndObject();
-    }
-    w.EndArray();
-    w.Key("ai");
-    w.StartObject();
-    w.Key("state"); w.String(kStates[i % 4]);
-    w.Key("target");
-    if (i % 5 == 0) w.Null(); else w.Int(i / 5);
-    w.Key("path"); w.StartArray(); for (int k = 0; k < i % 6; k++) w.Int(i + k * 3); w.EndArray();
-    w.EndObject();
-    w.EndObject();
-  }
-  w.EndArray();
-  w.EndObject();
-  return std::string(out.GetString(), out.GetSize());
-}
 
 // ---------- the VM side ----------
 // What both VM builders share: the value on top goes into the innermost open container.
@@ -360,7 +290,7 @@ void Row(const char* what, double bytes, double ours, double twin) {
 
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-  const std::string json = MakeDocument(4000000);
+  const std::string json = bench::MakeGameSave(4000000);
   HSQUIRRELVM v = sq_open(1024);
 
   auto parseVm = [&](bool sized) {
