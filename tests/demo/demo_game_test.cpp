@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -179,10 +178,10 @@ TEST_F(DemoGame, KeyboardMovesThePlayerAndEscapeQuits) {
     // The engine runs in the background while xdotool plays: hold Right, fire, press Escape.
     // Every action first gives the window the keyboard focus again, in case another window
     // on the display took it.
-    std::future<RunResult> running =
-        std::async(std::launch::async, [&] { return game.run(args, Options()); });
+    auto engine = game.start(args, Options());
     std::string window =
-        Capture("timeout 60 xdotool search --sync --onlyvisible --name 'Star Defender' | head -n 1");
+        Capture("timeout 60 xdotool search --sync --onlyvisible --pid " + std::to_string(engine->pid()) +
+                " --name 'Star Defender' | head -n 1");
     window.erase(window.find_last_not_of(" \n") + 1);
     auto focused = [&](const std::string& action) {
         return Xdotool("windowfocus --sync " + window + " " + action);
@@ -194,9 +193,9 @@ TEST_F(DemoGame, KeyboardMovesThePlayerAndEscapeQuits) {
     bool quit = false;
     for (int attempt = 0; played && attempt < 5 && !quit; ++attempt)
         quit = focused("key Escape") &&
-               running.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+               testing_support::WaitUntil([&] { return engine->ended(); }, 3);
     if (!quit && !window.empty()) Xdotool("windowclose " + window);  // don't wait 3000 frames
-    const RunResult run = running.get();
+    const RunResult run = engine->wait();
     ASSERT_FALSE(window.empty()) << "no window titled 'Star Defender' appeared\n" << run.log;
     ASSERT_TRUE(played) << "xdotool failed";
     ASSERT_TRUE(quit) << "Escape did not end the game";
@@ -233,10 +232,10 @@ TEST_F(DemoGame, ANewBestScoreAsksForTheNameAndKeepsIt) {
     game.writeFile("data/highscore.json", "{\"best\":-1,\"name\":\"nobody\"}");
     std::vector<std::string> args = {"-arg", "frames=100000"};
     for (const std::string& a : soundArgs()) args.push_back(a);
-    std::future<RunResult> running =
-        std::async(std::launch::async, [&] { return game.run(args, Options()); });
+    auto engine = game.start(args, Options());
     std::string window =
-        Capture("timeout 60 xdotool search --sync --onlyvisible --name 'Star Defender' | head -n 1");
+        Capture("timeout 60 xdotool search --sync --onlyvisible --pid " + std::to_string(engine->pid()) +
+                " --name 'Star Defender' | head -n 1");
     window.erase(window.find_last_not_of(" \n") + 1);
     auto focused = [&](const std::string& action) {
         return Xdotool("windowfocus --sync " + window + " " + action);
@@ -255,9 +254,9 @@ TEST_F(DemoGame, ANewBestScoreAsksForTheNameAndKeepsIt) {
     bool quit = false;
     for (int attempt = 0; named && attempt < 5 && !quit; ++attempt)
         quit = focused("key Escape") &&
-               running.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+               testing_support::WaitUntil([&] { return engine->ended(); }, 3);
     if (!quit && !window.empty()) Xdotool("windowclose " + window);
-    const RunResult run = running.get();
+    const RunResult run = engine->wait();
     ASSERT_FALSE(window.empty()) << "no window titled 'Star Defender' appeared\n" << run.log;
     ASSERT_TRUE(over) << "the game did not end with a new best score: " << ReadText(file);
     ASSERT_FALSE(best.empty()) << "no score kept with the empty name: " << scored;
@@ -281,12 +280,11 @@ TEST_F(DemoGame, QuitRequestEndsTheGameCleanly) {
     // the game sees as APP_QUIT_EVENT. The engine's process id comes from its window.
     std::vector<std::string> args = {"-arg", "frames=3000", "-arg", "capture=shot.png"};
     for (const std::string& a : soundArgs()) args.push_back(a);
-    std::future<RunResult> running =
-        std::async(std::launch::async, [&] { return game.run(args, Options()); });
-    std::string pid = Capture(
-        "timeout 60 xdotool search --sync --onlyvisible --name 'Star Defender' getwindowpid %1");
+    auto engine = game.start(args, Options());
+    std::string pid = Capture("timeout 60 xdotool search --sync --onlyvisible --pid " +
+                              std::to_string(engine->pid()) + " --name 'Star Defender' getwindowpid %1");
     const bool asked = !pid.empty() && std::system(("kill -TERM " + pid).c_str()) == 0;
-    const RunResult run = running.get();
+    const RunResult run = engine->wait();
     ASSERT_TRUE(asked) << "no window titled 'Star Defender' with a process id\n" << run.log;
     ExpectCleanRun(run);
     const std::vector<int> frames = Numbers(OutputValue(run.output, "frames: "));
