@@ -42,7 +42,10 @@ CI_RUNS = {
     "squirrel_compile_fuzzer": 19000,
     "squirrel_read_closure_fuzzer": 40000,
     "squirrel_run_fuzzer": 12000,
-    "squirrel_run_closure_fuzzer": 20000,
+    # Its coverage follows the order of tables keyed by objects, that is their addresses, and
+    # where objects land varies with libFuzzer's own memory-watch thread: one run in seven
+    # ended with other features, so CI runs its seeds only.
+    "squirrel_run_closure_fuzzer": None,
 }
 
 

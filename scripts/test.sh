@@ -32,7 +32,10 @@ done
 
 # OpenAL Soft's null back-end; a display comes from xvfb-run (24-bit, for OpenGL visuals).
 export ALSOFT_DRIVERS=null
-XVFB=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp")
+# Keys repeat after 5 s instead of the usual 0.66: a key that xdotool presses and releases
+# must not repeat because the machine was too busy to send the release in time (the test
+# of key repeats holds its key until the repeats come).
+XVFB=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -ardelay 5000 -arinterval 30")
 
 step() { echo; echo "=== $*"; }
 
