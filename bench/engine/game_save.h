@@ -2,8 +2,15 @@
 // A game save as JSON text, made by a fixed recipe so every run reads the same bytes: a
 // header, the player, rows of tile numbers and entities of several kinds (numbers, names,
 // tags, an inventory of small tables, an AI state with a path). Floats are exact binary
-// fractions, so every writer gives the same numbers.
+// fractions, so every writer gives the same numbers. Also the standard containers the
+// benchmarks' C++ twins read it into.
+#include <climits>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+#include <rapidjson/rapidjson.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -82,5 +89,61 @@ inline std::string MakeGameSave(size_t targetBytes) {
     w.EndObject();
     return std::string(out.GetString(), out.GetSize());
 }
+
+// What the twins read a save into: standard containers.
+struct Node {
+    enum Kind : uint8_t { kNull, kBool, kInt, kFloat, kString, kArray, kTable } kind = kNull;
+    bool b = false;
+    int32_t i = 0;
+    float f = 0;
+    std::string s;
+    std::vector<Node> items;
+    std::unordered_map<std::string, Node> fields;
+};
+
+// RapidJSON SAX events into Nodes, with the engine's number rules (32-bit integers, floats).
+class NodeBuilder {
+public:
+    Node root;
+    bool Null() { return put(Node()); }
+    bool Bool(bool b) { Node n; n.kind = Node::kBool; n.b = b; return put(std::move(n)); }
+    bool Int(int i) { Node n; n.kind = Node::kInt; n.i = i; return put(std::move(n)); }
+    bool Uint(unsigned u) { return u <= INT32_MAX ? Int(int(u)) : Double(double(u)); }
+    bool Int64(int64_t i) { return Double(double(i)); }
+    bool Uint64(uint64_t u) { return Double(double(u)); }
+    bool Double(double d) { Node n; n.kind = Node::kFloat; n.f = float(d); return put(std::move(n)); }
+    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+    bool String(const char* s, rapidjson::SizeType length, bool) {
+        Node n;
+        n.kind = Node::kString;
+        n.s.assign(s, length);
+        return put(std::move(n));
+    }
+    bool Key(const char* s, rapidjson::SizeType length, bool) { keys_.emplace_back(s, length); return true; }
+    bool StartObject() { return open(Node::kTable); }
+    bool EndObject(rapidjson::SizeType) { open_.pop_back(); return true; }
+    bool StartArray() { return open(Node::kArray); }
+    bool EndArray(rapidjson::SizeType) { open_.pop_back(); return true; }
+
+private:
+    bool open(Node::Kind kind) {
+        Node n;
+        n.kind = kind;
+        open_.push_back(place(std::move(n)));
+        return true;
+    }
+    bool put(Node&& n) { place(std::move(n)); return true; }
+    // Puts the node where it belongs and returns it there (containers are filled in place).
+    Node* place(Node&& n) {
+        if (open_.empty()) { root = std::move(n); return &root; }
+        Node* top = open_.back();
+        if (top->kind == Node::kArray) { top->items.push_back(std::move(n)); return &top->items.back(); }
+        std::string key = std::move(keys_.back());
+        keys_.pop_back();
+        return &(top->fields[std::move(key)] = std::move(n));
+    }
+    std::vector<Node*> open_;
+    std::vector<std::string> keys_;
+};
 
 }  // namespace bench

@@ -158,56 +158,8 @@ void DumpVm(HSQUIRRELVM v, Binary& out) {
 }
 
 // ---------- the twin ----------
-struct Node {
-  enum Kind : uint8_t { kNull, kBool, kInt, kFloat, kString, kArray, kTable } kind = kNull;
-  bool b = false;
-  int32_t i = 0;
-  float f = 0;
-  std::string s;
-  std::vector<Node> items;
-  std::unordered_map<std::string, Node> fields;
-};
-
-class NodeBuilder {
- public:
-  Node root;
-  bool Null() { return Put(Node()); }
-  bool Bool(bool b) { Node n; n.kind = Node::kBool; n.b = b; return Put(std::move(n)); }
-  bool Int(int i) { Node n; n.kind = Node::kInt; n.i = i; return Put(std::move(n)); }
-  bool Uint(unsigned u) { return u <= INT32_MAX ? Int(int(u)) : Double(double(u)); }
-  bool Int64(int64_t i) { return Double(double(i)); }
-  bool Uint64(uint64_t u) { return Double(double(u)); }
-  bool Double(double d) { Node n; n.kind = Node::kFloat; n.f = float(d); return Put(std::move(n)); }
-  bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
-  bool String(const char* s, rapidjson::SizeType len, bool) { Node n; n.kind = Node::kString; n.s.assign(s, len); return Put(std::move(n)); }
-  bool Key(const char* s, rapidjson::SizeType len, bool) { keys_.emplace_back(s, len); return true; }
-  bool StartObject() { return Open(Node::kTable); }
-  bool EndObject(rapidjson::SizeType) { return Close(); }
-  bool StartArray() { return Open(Node::kArray); }
-  bool EndArray(rapidjson::SizeType) { return Close(); }
-
- private:
-  bool Open(Node::Kind k) {
-    Node n;
-    n.kind = k;
-    Node* placed = Place(std::move(n));
-    open_.push_back(placed);
-    return true;
-  }
-  bool Close() { open_.pop_back(); return true; }
-  bool Put(Node&& n) { Place(std::move(n)); return true; }
-  // Puts the node where it belongs and returns it there (containers are filled in place).
-  Node* Place(Node&& n) {
-    if (open_.empty()) { root = std::move(n); return &root; }
-    Node* top = open_.back();
-    if (top->kind == Node::kArray) { top->items.push_back(std::move(n)); return &top->items.back(); }
-    std::string key = std::move(keys_.back());
-    keys_.pop_back();
-    return &(top->fields[std::move(key)] = std::move(n));
-  }
-  std::vector<Node*> open_;
-  std::vector<std::string> keys_;
-};
+using bench::Node;
+using bench::NodeBuilder;
 
 void LoadNode(Node& n, Cursor& c) {
   switch (*c.p++) {
